@@ -1,0 +1,82 @@
+/* kovel: the request library of GlimmerFetch.
+ *
+ * Every exchange with the video service goes through a kv_handle: make it (kv_new), prepare one
+ * request on it (kv_init, kv_init_common or kv_init_search), optionally set a proxy (kv_proxy) and a
+ * range (kv_set_range), run it once (kv_get_length, kv_do, kv_do2 or kv_do3), then kv_finish and
+ * kv_delete. kv_finish and kv_delete accept a handle in any state, also after a failed preparation.
+ *
+ * Results: -1 failure, -2 stopped (kv_do2 only); success is 1 for kv_init and kv_proxy, 0 for the
+ * others. Nothing is printed or logged. Texts passed in belong to the caller and are read during the
+ * call only. A handle is used by one thread at a time; only `stop` (written by another thread) and the
+ * percentage slot of kv_do2 (read by another thread) cross threads, and both are accessed atomically.
+ */
+#ifndef KOVEL_KV_H
+#define KOVEL_KV_H
+
+#include <stdint.h>
+
+#if defined(KOVEL_BUILDING)
+#define KV_API __attribute__((visibility("default")))
+#else
+#define KV_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct kv_request; /* the transfer behind a prepared handle; private to the library */
+
+typedef struct kv_handle {
+  char *address_buffer;        /* address of a kv_init_common request, NUL-terminated (5,120 bytes) */
+  char *id_copy;               /* identifier given to kv_init, no terminator (15 bytes) */
+  struct kv_request *request;  /* made by each preparing export, destroyed by kv_finish */
+  int32_t step_status;         /* last step: -1 error, 0 not done, 1 done */
+  const char *body;            /* body received so far; owned by request, valid until kv_finish */
+  int32_t body_len;            /* length of body */
+  int32_t stop;                /* set above 0 from another thread to end a running kv_do2 */
+} kv_handle;
+
+/* The progress callback of kv_do3: bytes written so far, then always 0. */
+typedef void (*kv_progress)(int32_t written, int32_t unused);
+
+KV_API kv_handle *kv_new(void);
+KV_API void kv_delete(kv_handle *h);
+
+/* Video information request for an identifier of at most 15 characters: 1, or -1. */
+KV_API int32_t kv_init(kv_handle *h, const char *video_id);
+/* Request of an absolute address of at most 5,119 characters: 0, or -1. */
+KV_API int32_t kv_init_common(kv_handle *h, const char *address);
+/* Search request; the query is sent unchanged (the caller escapes it): 0, or -1. */
+KV_API int32_t kv_init_search(kv_handle *h, const char *query);
+/* "scheme://host[:port][/path]": 1, or -1 and then the request keeps no proxy. */
+KV_API int32_t kv_proxy(kv_handle *h, const char *proxy);
+KV_API void kv_finish(kv_handle *h);
+
+/* Park-Miller generator (multiplier 48271), seeded from the clock when the library loads. */
+KV_API int32_t kv_random(void);
+KV_API int32_t kv_random_2(int32_t lo, int32_t hi);
+
+/* Reads the response up to its "Content-Length": 0 with the length stored, or -1 (also for a status
+ * outside 2xx after redirects, a missing length, or a length above 2^31-1). */
+KV_API int32_t kv_get_length(kv_handle *h, int32_t *length);
+/* Reads the whole response into memory whatever its status: 0, or -1. The body stays valid until
+ * kv_finish. */
+KV_API int32_t kv_do(kv_handle *h, int32_t *body_len, const char **body);
+/* Adds "Range: bytes=<offset>-"; call after the preparing export, before the run. */
+KV_API void kv_set_range(kv_handle *h, const char *offset);
+/* Streams the body into path (created or truncated) while writing 0..100 into *percent for `total`
+ * expected bytes: 0 when the body is in the file, -1 on failure, -2 when stopped (the partial file
+ * stays). `limit` is accepted and ignored. */
+KV_API int32_t kv_do2(kv_handle *h, const char *path, int32_t limit, int32_t total, int32_t *percent,
+                      const char **body_slot);
+/* Streams the body (or its first `limit` bytes when limit > 0) into path, calling progress after
+ * every piece: 0, or -1. */
+KV_API int32_t kv_do3(kv_handle *h, const char *path, int32_t limit, int32_t buffer_size,
+                      kv_progress progress);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KOVEL_KV_H */
