@@ -1,0 +1,114 @@
+// Task state shared by the main window, the add-task procedure and the download workers: the download
+// list with its list file and log page, the task table, and the counters and flags between them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <istream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "glimmerfetch/tasks/row_handles.h"
+#include "glimmerfetch/tasks/task_table.h"
+
+namespace gf {
+
+// What is known about the last download of each video, keyed by video identifier.
+//
+// Two guards with different jobs. `busy` is the setters' own: a setter that finds another setter at work
+// drops its update (a lost percentage is repaired by the next one). `guard_` keeps inserts, erasures and
+// walks of `entries` from overlapping; every operation takes it briefly, and nothing waits on `busy`.
+class ListMake {
+ public:
+  struct _ {
+    std::string video_id;
+    bool this_run = false;  // made by a download of this run; only such entries reach the log page
+    std::string file_name;
+    int32_t percent = 0;
+    std::string bytes;
+    std::string length_text;
+    bool done = false;
+    std::string start_time;
+    std::string folder;
+    std::string finish_time;
+    std::string title;
+  };
+
+  // Source of the "mm/dd/yyyy hh:nn:ss" local time stamps; replaceable so pages can be compared exactly.
+  using time_source = std::string (*)();
+
+  ListMake();
+  explicit ListMake(time_source now);
+  ListMake(const ListMake&) = delete;
+  ListMake& operator=(const ListMake&) = delete;
+
+  // Resets the entry of `video_id` to a fresh one made by this run, stamped with the current time.
+  void add_entry(const std::string& video_id);
+
+  // The setters make the entry when it is missing, and drop the update when another setter is busy.
+  void set_title(const std::string& video_id, const std::string& text);
+  void set_file(const std::string& video_id, const std::string& file_name, const std::string& folder);
+  void set_bytes(const std::string& video_id, const std::string& text);
+  void set_length_text(const std::string& video_id, const std::string& text);
+  void set_percent(const std::string& video_id, int32_t value);
+  void set_done(const std::string& video_id, bool flag);
+  void set_finish_time(const std::string& video_id);
+
+  void remove_entry(const std::string& video_id);
+
+  // List file "glimmerfetch.lst". load_list: 1 when read; 0 when it could not be opened, and the file is
+  // then created empty if it did not exist. save_list writes at most `limit` lines and replaces the old
+  // file only once the new one is complete: 1 when written, 0 with the old file untouched.
+  int32_t load_list(const std::string& path);
+  int32_t load_list(std::istream& in);
+  int32_t save_list(const std::string& path, int32_t limit) const;
+  // The list file's text for at most `limit` entries.
+  std::string list_text(int32_t limit) const;
+
+  // Log page "log.htm" of this run's downloads. write_log replaces the page whole: 1, or 0 with the old
+  // page untouched.
+  std::string render_log() const;
+  int32_t write_log(const std::string& path) const;
+
+  std::optional<_> find(const std::string& video_id) const;
+  std::size_t size() const;
+  bool is_busy() const { return busy.test(); }
+
+  // Calls f(const _&) for every entry in the list's order while holding the list's lock: f must not
+  // call back into this list.
+  template <class F>
+  void for_each_entry(F f) const {
+    const std::lock_guard lock(guard_);
+    for (const auto& [id, entry] : entries) f(entry);
+  }
+
+ private:
+  template <class F>
+  void update_entry(const std::string& video_id, F store);
+
+  std::atomic_flag busy;
+  std::unordered_map<std::string, _> entries;
+  mutable std::mutex guard_;
+  time_source now_;
+};
+
+// What the main window shows at start-up: one row in `table` per entry of `list`, in the list's order,
+// with task indexes taken from `next_index` (the program passes `task_count`). Returns the rows added.
+int32_t load_task_rows(const ListMake& list, task_records& table, std::atomic<int32_t>& next_index);
+
+// At most this many tasks are under way at once.
+inline constexpr int32_t running_limit = 3;
+
+// The program's one task state. `row_handles` is not here: the main window owns a row_handle_map.
+extern ListMake download_list;
+extern task_records task_table;
+extern std::atomic<int32_t> task_count;   // index of the next task; changed on the GUI thread only
+extern running_counter running_count;
+// Set by the delete command when a grid row has gone. A worker that finds its row with
+// task_table.row_of() already writes to the right row; the flag only says that rows have moved, and
+// take_flag() lets exactly one worker see it.
+extern std::atomic<bool> row_removed;
+
+}  // namespace gf

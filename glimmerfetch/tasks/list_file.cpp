@@ -1,0 +1,87 @@
+// The list file: one line per entry, "identifier/title/done-or-fail/size text", ending in a line feed.
+#include <cstdio>
+#include <fstream>
+#include <string_view>
+
+#include "glimmerfetch/platform/text.h"
+#include "glimmerfetch/tasks/List_make.h"
+#include "glimmerfetch/tasks/atomic_file.h"
+
+namespace gf {
+namespace {
+
+struct list_line {
+  std::string_view video_id, title, state, bytes;
+};
+
+// Nothing in a line is escaped, and only a title can hold "/": the identifier ends at the first "/" and
+// the state and size text are the last two fields, so a title keeps its slashes. A line with fewer than
+// three "/" is cut field by field, each missing "/" leaving the whole rest to the field being cut and
+// to every later one.
+list_line split_line(std::string_view line) {
+  const auto first = line.find('/');
+  if (first == std::string_view::npos) return {line, line, line, line};
+  const std::string_view id = line.substr(0, first);
+  const std::string_view rest = line.substr(first + 1);
+  const auto last = rest.rfind('/');
+  if (last == std::string_view::npos) return {id, rest, rest, rest};
+  const auto middle = rest.rfind('/', last == 0 ? std::string_view::npos : last - 1);
+  if (last == 0 || middle == std::string_view::npos) {
+    // One "/" in the rest: title, then a state that runs to the end of the line.
+    const std::string_view tail = rest.substr(last + 1);
+    return {id, rest.substr(0, last), tail, tail};
+  }
+  return {id, rest.substr(0, middle), rest.substr(middle + 1, last - middle - 1), rest.substr(last + 1)};
+}
+
+}  // namespace
+
+int32_t ListMake::load_list(std::istream& in) {
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() <= 1) continue;  // blank lines and stray bytes
+    const list_line f = split_line(line);
+    _ entry;
+    entry.video_id = std::string(f.video_id);
+    entry.title = platform::to_local_text(f.title);
+    entry.done = f.state == "done";
+    entry.bytes = std::string(f.bytes);
+    const std::lock_guard lock(guard_);
+    entries[entry.video_id] = std::move(entry);
+  }
+  return 1;
+}
+
+int32_t ListMake::load_list(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) {
+    // Leave an empty list behind for next time, but never truncate a file that exists and is merely
+    // unreadable: it may hold the only copy of the user's history.
+    if (std::FILE* f = std::fopen(path.c_str(), "wbx")) std::fclose(f);
+    return 0;
+  }
+  return load_list(in);
+}
+
+std::string ListMake::list_text(int32_t limit) const {
+  std::string text;
+  if (limit <= 0) return text;
+  int32_t written = 0;
+  const std::lock_guard lock(guard_);
+  for (const auto& [id, e] : entries) {
+    if (written++ == limit) break;
+    text += e.video_id;
+    text += '/';
+    text += e.title;  // already UTF-8 on this platform
+    text += e.done ? "/done/" : "/fail/";
+    text += e.bytes;
+    text += '\n';
+  }
+  return text;
+}
+
+int32_t ListMake::save_list(const std::string& path, int32_t limit) const {
+  return tasks::replace_file(path, list_text(limit)) ? 1 : 0;
+}
+
+}  // namespace gf

@@ -1,0 +1,104 @@
+#include "glimmerfetch/tasks/List_make.h"
+
+#include "glimmerfetch/platform/clock.h"
+
+namespace gf {
+
+ListMake download_list;
+task_records task_table;
+std::atomic<int32_t> task_count{0};
+running_counter running_count;
+std::atomic<bool> row_removed{false};
+
+namespace {
+std::string local_time_now() { return platform::local_time_text(); }
+}  // namespace
+
+ListMake::ListMake() : ListMake(&local_time_now) {}
+
+ListMake::ListMake(time_source now) : now_(now) {}
+
+void ListMake::add_entry(const std::string& video_id) {
+  _ fresh;
+  fresh.video_id = video_id;
+  fresh.this_run = true;
+  fresh.start_time = now_();
+  const std::lock_guard lock(guard_);
+  entries[video_id] = std::move(fresh);
+}
+
+template <class F>
+void ListMake::update_entry(const std::string& video_id, F store) {
+  // One atomic test-and-set: of two setters that meet, the later one drops its update.
+  if (busy.test_and_set(std::memory_order_acquire)) return;
+  {
+    const std::lock_guard lock(guard_);
+    auto [it, made] = entries.try_emplace(video_id);
+    if (made) it->second.video_id = video_id;
+    store(it->second);
+  }
+  busy.clear(std::memory_order_release);
+}
+
+void ListMake::set_title(const std::string& video_id, const std::string& text) {
+  update_entry(video_id, [&](_& e) { e.title = text; });
+}
+
+void ListMake::set_file(const std::string& video_id, const std::string& file_name,
+                        const std::string& folder) {
+  update_entry(video_id, [&](_& e) {
+    e.file_name = file_name;
+    e.folder = folder;
+  });
+}
+
+void ListMake::set_bytes(const std::string& video_id, const std::string& text) {
+  update_entry(video_id, [&](_& e) { e.bytes = text; });
+}
+
+void ListMake::set_length_text(const std::string& video_id, const std::string& text) {
+  update_entry(video_id, [&](_& e) { e.length_text = text; });
+}
+
+void ListMake::set_percent(const std::string& video_id, int32_t value) {
+  update_entry(video_id, [&](_& e) { e.percent = value; });
+}
+
+void ListMake::set_done(const std::string& video_id, bool flag) {
+  update_entry(video_id, [&](_& e) { e.done = flag; });
+}
+
+void ListMake::set_finish_time(const std::string& video_id) {
+  const std::string stamp = now_();
+  update_entry(video_id, [&](_& e) { e.finish_time = stamp; });
+}
+
+void ListMake::remove_entry(const std::string& video_id) {
+  const std::lock_guard lock(guard_);
+  entries.erase(video_id);
+}
+
+std::optional<ListMake::_> ListMake::find(const std::string& video_id) const {
+  const std::lock_guard lock(guard_);
+  const auto it = entries.find(video_id);
+  if (it == entries.end()) return std::nullopt;
+  return it->second;
+}
+
+std::size_t ListMake::size() const {
+  const std::lock_guard lock(guard_);
+  return entries.size();
+}
+
+int32_t load_task_rows(const ListMake& list, task_records& table, std::atomic<int32_t>& next_index) {
+  int32_t added = 0;
+  list.for_each_entry([&](const ListMake::_& e) {
+    const int32_t index = next_index.fetch_add(1);
+    detail_thing record{std::to_string(index + 1), e.title, e.done ? "Done" : "Fail", e.bytes,
+                        e.video_id};
+    if (table.append(index, record) != 0) ++added;
+  });
+  return added;
+}
+
+}  // namespace gf

@@ -1,0 +1,87 @@
+#include "glimmerfetch/tasks/task_table.h"
+
+#include <algorithm>
+
+namespace gf {
+
+void task_records::reserve(int32_t list_maximum) {
+  const std::lock_guard lock(guard_);
+  records_.clear();
+  rows_.clear();
+  const auto capacity = static_cast<std::size_t>(std::max(list_maximum, 0));
+  records_.reserve(capacity);
+  rows_.reserve(capacity);
+}
+
+int32_t task_records::append(int32_t index, const detail_thing& record) {
+  const std::lock_guard lock(guard_);
+  if (index < 0 || !records_.emplace(index, record).second) return 0;
+  rows_.push_back(index);
+  return static_cast<int32_t>(rows_.size());
+}
+
+int32_t task_records::update(int32_t index, const detail_thing& record) {
+  const std::lock_guard lock(guard_);
+  const auto it = records_.find(index);
+  if (it == records_.end()) return 0;
+  it->second = record;
+  const auto pos = std::find(rows_.begin(), rows_.end(), index);
+  return static_cast<int32_t>(pos - rows_.begin()) + 1;
+}
+
+int32_t task_records::row_of(int32_t index) const {
+  const std::lock_guard lock(guard_);
+  const auto pos = std::find(rows_.begin(), rows_.end(), index);
+  return pos == rows_.end() ? 0 : static_cast<int32_t>(pos - rows_.begin()) + 1;
+}
+
+int32_t task_records::task_at_row(int32_t row) const {
+  const std::lock_guard lock(guard_);
+  if (row < 1 || static_cast<std::size_t>(row) > rows_.size()) return -1;
+  return rows_[static_cast<std::size_t>(row) - 1];
+}
+
+std::optional<detail_thing> task_records::record(int32_t index) const {
+  const std::lock_guard lock(guard_);
+  const auto it = records_.find(index);
+  if (it == records_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<detail_thing> task_records::record_at_row(int32_t row) const {
+  const std::lock_guard lock(guard_);
+  if (row < 1 || static_cast<std::size_t>(row) > rows_.size()) return std::nullopt;
+  return records_.at(rows_[static_cast<std::size_t>(row) - 1]);
+}
+
+bool task_records::remove_row(int32_t row) {
+  const std::lock_guard lock(guard_);
+  if (row < 1 || static_cast<std::size_t>(row) > rows_.size()) return false;
+  const auto pos = rows_.begin() + (row - 1);
+  records_.erase(*pos);
+  rows_.erase(pos);
+  return true;
+}
+
+int32_t task_records::row_count() const {
+  const std::lock_guard lock(guard_);
+  return static_cast<int32_t>(rows_.size());
+}
+
+bool running_counter::try_raise(int32_t limit) {
+  int32_t now = value_.load();
+  do {
+    if (now >= limit) return false;
+  } while (!value_.compare_exchange_weak(now, now + 1));
+  return true;
+}
+
+bool running_counter::lower() {
+  int32_t now = value_.load();
+  do {
+    if (now <= 0) return false;
+  } while (!value_.compare_exchange_weak(now, now - 1));
+  return true;
+}
+
+}  // namespace gf
