@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "glimmerfetch/parsing/Parser.h"
+
+namespace {
+
+using gf::data_pack;
+using gf::Parser;
+
+TEST(ExtractVideoId, TakesTheIdentifierOrRefuses) {
+  struct Case {
+    const char* name;
+    std::string entered;
+    std::string id;
+  };
+  const Case cases[] = {
+      {"watch page with further keys", "http://www.youtube.com/watch?v=abc&feature=related", "abc"},
+      {"v= after another key", "http://www.youtube.com/watch?feature=player&v=abc", "abc"},
+      {"line break stays part of it", "http://www.youtube.com/watch?v=abc\r\n", "abc\r\n"},
+      {"empty identifier is accepted", "http://www.youtube.com/watch?v=&x=1", ""},
+      {"first v= wins", "x?v=one&v=two", "one"},
+      {"bare identifier", "dQw4w9WgXcQ", "dQw4w9WgXcQ"},
+      {"bare identifier with blanks around", "  dQw4w9WgXc_\r\n", "dQw4w9WgXc_"},
+      {"empty text", "", "BAD ID"},
+      {"ten characters", "dQw4w9WgXc", "BAD ID"},
+      {"twelve characters", "dQw4w9WgXcQQ", "BAD ID"},
+      {"a character outside the alphabet", "dQw4w9WgX.Q", "BAD ID"},
+      {"blank inside", "dQw4w 9WgXQ", "BAD ID"},
+      {"capital V is not the key", "http://host/watch?V=abc", "BAD ID"},
+  };
+  for (const Case& c : cases) {
+    Parser p;
+    EXPECT_EQ(p.extract_video_id(c.entered), c.id) << c.name;
+    if (c.id == "BAD ID") {
+      EXPECT_EQ(p.video_id, "") << c.name;
+      EXPECT_EQ(p.page_address, "") << c.name;
+    } else {
+      EXPECT_EQ(p.video_id, c.id) << c.name;
+      EXPECT_EQ(p.page_address, c.entered) << c.name;
+    }
+  }
+}
+
+TEST(PercentDecode, OnePassOverTheText) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"plus stays", "a%2Bb+c", "a+b+c"},
+      {"lower case hex", "%4a", "J"},
+      {"upper case hex", "%4A", "J"},
+      {"encoded percent decodes once", "%2541", "%41"},
+      {"non-hex letters are taken as they come", "%G1", "\x01"},  // (16 * 16 + 1) mod 256
+      {"percent in the last byte is dropped", "ab%", "ab"},
+      {"percent in the last but one byte is dropped", "ab%4", "ab4"},
+      {"no percent", "plain", "plain"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string out = "junk";
+    gf::percent_decode(out, c.in);
+    EXPECT_EQ(out, c.out) << c.name;
+  }
+  // High bytes count as "below A": 16 * (-1 - 48) + 0 is -784, which wraps to 0xF0. Same string in
+  // and out.
+  std::string s = "%\xFF" "0x";
+  gf::percent_decode(s, s);
+  EXPECT_EQ(s, "\xF0x");
+}
+
+TEST(PercentDecode, RepeatedPassesEndWithoutPercent) {
+  std::string s = "%2541%252541%25%2";
+  gf::percent_decode_all(s);
+  EXPECT_EQ(s, "AA2");
+}
+
+// An answer in the shape the service sends once decoded: two streams, the first with codecs.
+const std::string two_streams =
+    "status=ok&url=http://s1.example/v?id=1&sig=ab&type=video/webm;+codecs=\"vp8.0,+vorbis\"&itag=45,"
+    "url=http://s2.example/v?id=2&type=video/x-flv&itag=5"
+    "&fmt_list=45/1280x720/99/0/0,22/1280x720/9/0/115&length_seconds=212&title=Tom+%26+Jerry&x=1";
+
+int parse(const std::string& answer, data_pack& pack) {
+  Parser p;
+  p.video_id = "abc";
+  p.page_address = "http://host/watch?v=abc";
+  p.answer_text = answer;
+  gf::percent_decode_all(p.answer_text);
+  return p.parse_video_info(pack);
+}
+
+TEST(ParseVideoInfo, FillsTheRecordFromAWholeAnswer) {
+  data_pack pack;
+  ASSERT_EQ(parse(two_streams, pack), 0);
+  EXPECT_EQ(pack.video_id, "abc");
+  EXPECT_EQ(pack.page_address, "http://host/watch?v=abc");
+  ASSERT_EQ(pack.formats.size(), 2u);
+  EXPECT_EQ(pack.formats[0].url, "http://s1.example/v?id=1&sig=ab&type=video/webm");
+  EXPECT_EQ(pack.formats[0].type, "video/webm");
+  EXPECT_EQ(pack.formats[0].codecs, "\"vp8.0,+vorbis\"");
+  EXPECT_EQ(pack.formats[0].resolution, "45/1280x720/99/0/0");
+  EXPECT_EQ(pack.formats[1].url, "http://s2.example/v?id=2&type=video/x-flv");
+  EXPECT_EQ(pack.formats[1].codecs, "no codec format");
+  EXPECT_EQ(pack.formats[1].resolution, "22/1280x720/9/0/115");
+  EXPECT_EQ(pack.current_format.url, pack.formats[1].url);
+  EXPECT_EQ(pack.length_seconds, 212);
+  EXPECT_EQ(pack.title, "Tom+");  // the decoded "&" ends the title
+  EXPECT_EQ(pack.title_length, 4);
+
+  gf::finish_video_info(pack);
+  EXPECT_EQ(pack.title, "Tom ");
+  EXPECT_EQ(pack.formats[0].type, "video:webm");
+  EXPECT_EQ(pack.formats[0].codecs, "vp8.0,+vorbis");
+  EXPECT_EQ(pack.formats[0].resolution, "1280x720");
+  EXPECT_EQ(pack.formats[1].type, "video:x-flv");
+  EXPECT_EQ(pack.formats[1].codecs, "no codec format");
+  EXPECT_EQ(pack.formats[1].resolution, "1280x720");
+}
+
+TEST(ParseVideoInfo, ResultCodes) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    int result;
+  };
+  const std::string one = "status=ok&url=u&type=video/mp4&fmt_list=18/640x360&";
+  const Case cases[] = {
+      {"no status at all", "url=u&type=video/mp4&fmt_list=18/640x360&title=x", -1},
+      {"empty answer", "", -1},
+      {"fail with 150", "status=fail&errorcode=150&reason=Embedding+disabled", -150},
+      {"fail with 100", "status=fail&errorcode=100", -100},
+      {"fail with another code", "status=fail&errorcode=2", -2},
+      {"fail with code 0 is still a failure", "status=fail&errorcode=0", -1},
+      {"fail with a negative code", "status=fail&errorcode=-150", -1},
+      {"fail with a non-numeric code", "status=fail&errorcode=abc", -1},
+      {"fail without a code", "status=fail&reason=x", -1},
+      {"fail with a huge code", "status=fail&errorcode=99999999999", -2147483647},
+      {"one stream", one, 0},
+      {"codecs marker misspelt", "status=ok&url=u&type=video/mp4;+codec=\"a\"&fmt_list=1/2&", -2},
+      {"plus that does not begin codecs", "status=ok&url=u&type=video/mp4&+x&fmt_list=1/2&", -2},
+      {"two streams, one list item", "status=ok&url=a&type=v/a&url=b&type=v/b&fmt_list=1/2&", -2},
+      {"one stream, two list items", "status=ok&url=a&type=v/a&fmt_list=1/2,3/4&", -2},
+      {"no streams: the empty list still has one item", "status=ok&fmt_list=&", -2},
+      {"list without a closing & is empty", "status=ok&url=u&type=v/a&fmt_list=1/2", 0},
+      {"no fmt_list", "status=ok&url=u&type=v/a&title=t", -2},
+      {"type without url before it", "status=ok&type=v/a&url=u&fmt_list=1/2&", -2},
+      {"type running to the end", "status=ok&fmt_list=1/2&url=u&type=v/a", 0},
+      {"codecs marker cut short", "status=ok&url=u&type=v/a;+cod", -2},
+      {"status other than fail parses", "status=whatever&url=u&type=v/a&fmt_list=1&", 0},
+  };
+  for (const Case& c : cases) {
+    data_pack pack;
+    EXPECT_EQ(parse(c.answer, pack), c.result) << c.name;
+  }
+}
+
+TEST(ParseVideoInfo, FailureLeavesTheRecordUntouched) {
+  data_pack pack;
+  ASSERT_EQ(parse("status=fail&errorcode=150&video_id=zzz&url=u&type=v/a&fmt_list=1&", pack), -150);
+  EXPECT_EQ(pack.video_id, "");
+  EXPECT_TRUE(pack.formats.empty());
+}
+
+TEST(ParseVideoInfo, CodecsRules) {
+  struct Case {
+    const char* name;
+    std::string stream;  // placed between "status=ok&url=u&" and "&fmt_list=1/a&"
+    std::string codecs;
+  };
+  const Case cases[] = {
+      {"codecs up to the next &", "type=video/webm;+codecs=\"vp8.0\"&itag=45", "\"vp8.0\""},
+      {"type ending at &", "type=video/webm&itag=45", "no codec format"},
+      {"semicolon followed by something else", "type=video/webm;charset=x&itag=45", "no codec format"},
+      {"codecs running to the end of the stream part", "type=video/webm;+codecs=\"a,b\"", "\"a,b\""},
+  };
+  for (const Case& c : cases) {
+    data_pack pack;
+    ASSERT_EQ(parse("status=ok&url=u&" + c.stream + "&fmt_list=1/a&", pack), 0) << c.name;
+    ASSERT_EQ(pack.formats.size(), 1u) << c.name;
+    EXPECT_EQ(pack.formats[0].type, "video/webm") << c.name;
+    EXPECT_EQ(pack.formats[0].codecs, c.codecs) << c.name;
+  }
+}
+
+TEST(ParseVideoInfo, LengthAndTitle) {
+  const std::string base = "status=ok&url=u&type=v/a&fmt_list=1&";
+  struct Case {
+    const char* name;
+    std::string tail;
+    int length;
+    std::string title;
+  };
+  const Case cases[] = {
+      {"plain", "length_seconds=75&title=Hello+world", 75, "Hello+world"},
+      {"non-numeric length", "length_seconds=abc&title=x", 0, "x"},
+      {"leading blanks and digits then letters", "length_seconds= 42s&title=x", 42, "x"},
+      {"no length, no title", "other=1", 0, ""},
+      {"title cut at the decoded &", "title=Rock%26Roll", 0, "Rock"},
+      {"long title keeps 255 bytes", "title=" + std::string(300, 'x'), 0, std::string(255, 'x')},
+  };
+  for (const Case& c : cases) {
+    data_pack pack;
+    ASSERT_EQ(parse(base + c.tail, pack), 0) << c.name;
+    EXPECT_EQ(pack.length_seconds, c.length) << c.name;
+    EXPECT_EQ(pack.title, c.title) << c.name;
+    EXPECT_EQ(pack.title_length, static_cast<int>(c.title.size())) << c.name;
+  }
+}
+
+TEST(ParseVideoInfo, TwiceEscapedAnswerIsDecodedFully) {
+  data_pack pack;
+  ASSERT_EQ(parse("status%3Dok%26url%3Dhttp%253A%252F%252Fs%252Fv%26type%3Dvideo%252Fmp4"
+                  "%26fmt_list%3D18%252F640x360%26title%3DCaf%25C3%25A9",
+                  pack),
+            0);
+  ASSERT_EQ(pack.formats.size(), 1u);
+  EXPECT_EQ(pack.formats[0].url, "http://s/v&type=video/mp4");
+  EXPECT_EQ(pack.title, "Caf\xC3\xA9");
+}
+
+TEST(FinishVideoInfo, ShortCodecsAndResolutionsWithoutSlashes) {
+  data_pack pack;
+  pack.title = "a+b+c";
+  pack.title_length = 3;  // only the counted bytes change
+  pack.formats = {{"u", "audio/x+y", "\"", "noslash"}, {"u", "t", "\"\"", "18/640x360"}};
+  gf::finish_video_info(pack);
+  EXPECT_EQ(pack.title, "a b+c");
+  EXPECT_EQ(pack.formats[0].type, "audio:x y");
+  EXPECT_EQ(pack.formats[0].codecs, "");
+  EXPECT_EQ(pack.formats[0].resolution, "noslash");
+  EXPECT_EQ(pack.formats[1].codecs, "");
+  EXPECT_EQ(pack.formats[1].resolution, "640x360");
+}
+
+TEST(SafeFileName, NeverLeavesTheFolder) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"ordinary title", "Caf\xC3\xA9 au lait (live)", "Caf\xC3\xA9 au lait (live)"},
+      {"path separators", "../../etc/passwd\\x", ".._.._etc_passwd_x"},
+      {"reserved characters", "a:b*c?d\"e<f>g|h", "a_b_c_d_e_f_g_h"},
+      {"control bytes", std::string("a\nb\tc\x7f") + '\0' + "d", "a_b_c__d"},
+      {"dot", ".", "_"},
+      {"dot dot", "..", "__"},
+      {"three dots are a name", "...", "..."},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(gf::safe_file_name(c.in), c.out) << c.name;
+}
+
+}  // namespace
