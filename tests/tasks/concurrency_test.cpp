@@ -1,0 +1,149 @@
+// Runs the task state from several threads at once; meant for the ThreadSanitizer build, where any
+// unguarded access fails the test. Nothing here waits on a clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "glimmerfetch/tasks/List_make.h"
+
+namespace {
+
+using gf::ListMake;
+
+std::string fixed_time() { return "01/05/2027 07:03:09"; }
+
+// A setter that meets another setter at work drops its update at once, without waiting, and the next
+// update is stored. The first setter is held inside its change by keeping the list's lock elsewhere.
+TEST(BusySetters, DropAnUpdateThatMeetsAnotherSetter) {
+  struct setter_case {
+    const char* name;
+    std::function<void(ListMake&)> call;
+    std::function<bool(const ListMake::_&)> changed;
+  };
+  const setter_case cases[] = {
+      {"set_title", [](ListMake& l) { l.set_title("v", "x"); }, [](const ListMake::_& e) { return e.title == "x"; }},
+      {"set_file", [](ListMake& l) { l.set_file("v", "x", "y"); },
+       [](const ListMake::_& e) { return e.file_name == "x" || e.folder == "y"; }},
+      {"set_bytes", [](ListMake& l) { l.set_bytes("v", "x"); }, [](const ListMake::_& e) { return e.bytes == "x"; }},
+      {"set_length_text", [](ListMake& l) { l.set_length_text("v", "x"); },
+       [](const ListMake::_& e) { return e.length_text == "x"; }},
+      {"set_percent", [](ListMake& l) { l.set_percent("v", 7); }, [](const ListMake::_& e) { return e.percent == 7; }},
+      {"set_done", [](ListMake& l) { l.set_done("v", true); }, [](const ListMake::_& e) { return e.done; }},
+      {"set_finish_time", [](ListMake& l) { l.set_finish_time("v"); },
+       [](const ListMake::_& e) { return !e.finish_time.empty(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListMake list(&fixed_time);
+    list.add_entry("v");
+    std::thread other;
+    list.for_each_entry([&](const ListMake::_&) {
+      other = std::thread([&] { list.set_percent("other", 50); });
+      while (!list.is_busy()) std::this_thread::yield();
+      c.call(list);  // returns at once although the list's lock is held
+    });
+    other.join();
+    EXPECT_FALSE(c.changed(list.find("v").value()));
+    EXPECT_EQ(list.find("other")->percent, 50);
+    EXPECT_FALSE(list.is_busy());
+
+    c.call(list);
+    EXPECT_TRUE(c.changed(list.find("v").value()));
+  }
+}
+
+// Three workers run their tasks while the window thread deletes, renders and saves, as the program does.
+TEST(TaskStateUnderThreads, WorkersAndTheWindowShareTheStateSafely) {
+  ListMake list(&fixed_time);
+  gf::task_records table;
+  gf::row_handle_map handles;
+  gf::running_counter running;
+  std::atomic<bool> removed{false};
+  std::atomic<int32_t> next_index{0};
+  std::atomic<int> workers_left{3};
+  constexpr int tasks_per_worker = 40;
+
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 3; ++w) {
+    ASSERT_TRUE(running.try_raise(gf::running_limit));
+    threads.emplace_back([&, w] {
+      for (int t = 0; t < tasks_per_worker; ++t) {
+        const int32_t index = next_index.fetch_add(1);
+        const std::string id = "video" + std::to_string(w) + "-" + std::to_string(t % 5);
+        table.append(index);
+        gf::detail_thing record{std::to_string(index + 1), "/v/" + id, "0 %", "1 Bytes", id};
+        table.update(index, record);
+        list.add_entry(id);
+        list.set_title(id, "title " + id);
+        list.set_file(id, id + ".mp4", "/v");
+        list.set_bytes(id, "1 Bytes");
+        list.set_length_text(id, "0:01");
+        kv_handle handle{};
+        handles.set(index + 1, &handle);
+        for (int32_t p = 0; p <= 100; p += 10) {
+          list.set_percent(id, p);
+          record.status = std::to_string(p) + " %";
+          table.update(index, record);
+          gf::take_flag(removed);
+        }
+        handles.clear(index + 1);
+        list.set_done(id, t % 2 == 0);
+        list.set_finish_time(id);
+        (void)list.render_log();
+      }
+      running.lower();
+      workers_left.fetch_sub(1);
+    });
+  }
+  threads.emplace_back([&] {
+    while (workers_left.load() > 0) {
+      const int32_t newest = next_index.load();
+      handles.stop(newest);
+      (void)handles.contains(newest - 1);
+      if (table.row_count() > 2 && table.remove_row(1)) removed.store(true);
+      list.remove_entry("video1-" + std::to_string(newest % 5));
+      (void)list.render_log();
+      (void)list.list_text(100);
+      (void)list.find("video0-0");
+      std::size_t walked = 0;
+      list.for_each_entry([&](const ListMake::_&) { ++walked; });
+      std::this_thread::yield();
+    }
+  });
+  for (auto& t : threads) t.join();
+
+  EXPECT_EQ(running.value(), 0);
+  EXPECT_FALSE(running.lower());
+  EXPECT_FALSE(list.is_busy());
+  EXPECT_EQ(next_index.load(), 3 * tasks_per_worker);
+  // Whatever was dropped on the way, a setter with nobody else at work is stored.
+  list.set_percent("video0-0", 99);
+  EXPECT_EQ(list.find("video0-0")->percent, 99);
+  // Rows still list distinct tasks, each found at its own row.
+  for (int32_t row = 1; row <= table.row_count(); ++row) EXPECT_EQ(table.row_of(table.task_at_row(row)), row);
+}
+
+// A stop may race with the end of the transfer: the handle it writes into must still be alive.
+TEST(TaskStateUnderThreads, StopNeverTouchesAWithdrawnHandle) {
+  gf::row_handle_map handles;
+  std::atomic<bool> finished{false};
+  std::thread transfer([&] {
+    for (int i = 0; i < 2000; ++i) {
+      auto handle = std::make_unique<kv_handle>();
+      handles.set(1, handle.get());
+      handles.clear(1);
+      handle.reset();  // released only after being withdrawn, as the transfer does
+    }
+    finished.store(true);
+  });
+  while (!finished.load()) handles.stop(1);
+  transfer.join();
+  EXPECT_FALSE(handles.contains(1));
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include "glimmerfetch/tasks/List_make.h"
+
+namespace {
+
+using gf::ListMake;
+
+std::string fixed_time() { return "01/05/2027 07:03:09"; }
+
+TEST(AddEntry, SecondDownloadOfAVideoStartsAFreshEntry) {
+  ListMake list(&fixed_time);
+  list.add_entry("vid");
+  list.set_title("vid", "First");
+  list.set_file("vid", "first.mp4", "/videos");
+  list.set_bytes("vid", "1.0 MB");
+  list.set_length_text("vid", "1:00");
+  list.set_percent("vid", 100);
+  list.set_done("vid", true);
+  list.set_finish_time("vid");
+
+  list.add_entry("vid");
+  list.set_title("vid", "Second");
+
+  ASSERT_EQ(list.size(), 1u);
+  const auto e = list.find("vid").value();
+  EXPECT_EQ(e.video_id, "vid");
+  EXPECT_TRUE(e.this_run);
+  EXPECT_EQ(e.title, "Second");
+  EXPECT_EQ(e.start_time, "01/05/2027 07:03:09");
+  EXPECT_EQ(e.file_name, "");
+  EXPECT_EQ(e.folder, "");
+  EXPECT_EQ(e.bytes, "");
+  EXPECT_EQ(e.length_text, "");
+  EXPECT_EQ(e.percent, 0);
+  EXPECT_FALSE(e.done);
+  EXPECT_EQ(e.finish_time, "");
+}
+
+TEST(AddEntry, StampsTheLocalTimeAsMonthDayYear) {
+  ListMake list;
+  list.add_entry("vid");
+  list.set_finish_time("vid");
+  const std::regex pattern(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)");
+  const auto e = list.find("vid").value();
+  EXPECT_TRUE(std::regex_match(e.start_time, pattern)) << e.start_time;
+  EXPECT_TRUE(std::regex_match(e.finish_time, pattern)) << e.finish_time;
+}
+
+// A setter for a video without an entry makes one that holds only the identifier and that value, not
+// counted as a download of this run.
+TEST(Setters, MakeTheMissingEntryWithOnlyTheirValue) {
+  struct setter_case {
+    const char* name;
+    std::function<void(ListMake&)> call;
+    std::function<void(ListMake::_&)> expect;
+  };
+  const setter_case cases[] = {
+      {"set_title", [](ListMake& l) { l.set_title("v", "T"); }, [](ListMake::_& e) { e.title = "T"; }},
+      {"set_file", [](ListMake& l) { l.set_file("v", "f.mp4", "/d"); },
+       [](ListMake::_& e) { e.file_name = "f.mp4"; e.folder = "/d"; }},
+      {"set_bytes", [](ListMake& l) { l.set_bytes("v", "3 Bytes"); }, [](ListMake::_& e) { e.bytes = "3 Bytes"; }},
+      {"set_length_text", [](ListMake& l) { l.set_length_text("v", "0:03"); },
+       [](ListMake::_& e) { e.length_text = "0:03"; }},
+      {"set_percent", [](ListMake& l) { l.set_percent("v", 42); }, [](ListMake::_& e) { e.percent = 42; }},
+      {"set_done", [](ListMake& l) { l.set_done("v", true); }, [](ListMake::_& e) { e.done = true; }},
+      {"set_finish_time", [](ListMake& l) { l.set_finish_time("v"); },
+       [](ListMake::_& e) { e.finish_time = fixed_time(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListMake list(&fixed_time);
+    c.call(list);
+    ListMake::_ want;
+    want.video_id = "v";
+    c.expect(want);
+    const auto got = list.find("v");
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->video_id, want.video_id);
+    EXPECT_EQ(got->this_run, false);
+    EXPECT_EQ(got->title, want.title);
+    EXPECT_EQ(got->file_name, want.file_name);
+    EXPECT_EQ(got->folder, want.folder);
+    EXPECT_EQ(got->bytes, want.bytes);
+    EXPECT_EQ(got->length_text, want.length_text);
+    EXPECT_EQ(got->percent, want.percent);
+    EXPECT_EQ(got->done, want.done);
+    EXPECT_EQ(got->start_time, "");
+    EXPECT_EQ(got->finish_time, want.finish_time);
+  }
+}
+
+TEST(RemoveEntry, ErasesOnlyThatVideoAndIgnoresUnknownOnes) {
+  ListMake list;
+  list.add_entry("a");
+  list.add_entry("b");
+  list.remove_entry("a");
+  list.remove_entry("never-there");
+  EXPECT_FALSE(list.find("a").has_value());
+  EXPECT_TRUE(list.find("b").has_value());
+  EXPECT_EQ(list.size(), 1u);
+}
+
+TEST(LoadTaskRows, EmptyListLeavesTheFirstTaskIndexZeroInRowOne) {
+  ListMake list;
+  gf::task_records table;
+  std::atomic<int32_t> count{0};
+  table.reserve(10);
+  EXPECT_EQ(gf::load_task_rows(list, table, count), 0);
+  EXPECT_EQ(count.load(), 0);
+  EXPECT_EQ(table.append(count++), 1);
+  EXPECT_EQ(table.row_of(0), 1);
+}
+
+TEST(LoadTaskRows, OneRowPerEntryWithDoneOrFailAndTheTitle) {
+  ListMake list;
+  std::istringstream file("aaa/Alpha/done/1 Bytes\nbbb/Beta/fail/\nccc/Gamma/weird/2 Bytes\n");
+  list.load_list(file);
+  gf::task_records table;
+  std::atomic<int32_t> count{0};
+  // A list longer than the configured capacity is still shown whole: the table grows.
+  table.reserve(1);
+  EXPECT_EQ(gf::load_task_rows(list, table, count), 3);
+  EXPECT_EQ(count.load(), 3);
+  for (int32_t row = 1; row <= 3; ++row) {
+    const auto r = table.record_at_row(row).value();
+    EXPECT_EQ(r.sn, std::to_string(row));
+    EXPECT_EQ(table.task_at_row(row), row - 1);
+    const auto e = list.find(r.video_id).value();
+    EXPECT_EQ(r.title, e.title);
+    EXPECT_EQ(r.bytes, e.bytes);
+    EXPECT_EQ(r.status, r.video_id == "aaa" ? "Done" : "Fail");
+  }
+}
+
+}  // namespace
