@@ -7,8 +7,9 @@
  *
  * Results: -1 failure, -2 stopped (kv_do2 only); success is 1 for kv_init and kv_proxy, 0 for the
  * others. Nothing is printed or logged. Texts passed in belong to the caller and are read during the
- * call only. A handle is used by one thread at a time; only `stop` (written by another thread) and the
- * percentage slot of kv_do2 (read by another thread) cross threads, and both are accessed atomically.
+ * call only. A handle is used by one thread at a time; only `stop` (written by another thread), the
+ * percentage slot of kv_do2 and `body_len` during kv_do2 (both read by another thread) cross threads,
+ * and all three are accessed atomically.
  */
 #ifndef KOVEL_KV_H
 #define KOVEL_KV_H
@@ -33,9 +34,15 @@ typedef struct kv_handle {
   struct kv_request *request;  /* made by each preparing export, destroyed by kv_finish */
   int32_t step_status;         /* last step: -1 error, 0 not done, 1 done */
   const char *body;            /* body received so far; owned by request, valid until kv_finish */
-  int32_t body_len;            /* length of body */
+  int32_t body_len;            /* length of body; during kv_do2 the bytes written so far */
   int32_t stop;                /* set above 0 from another thread to end a running kv_do2 */
 } kv_handle;
+
+/* The caller writes `stop` while a transfer runs, so the layout is fixed: seven 32-bit words on a
+ * 32-bit target. */
+#if defined(__i386__) || defined(_M_IX86) || (defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 4)
+typedef char kv_handle_is_seven_words[(sizeof(kv_handle) == 28) ? 1 : -1];
+#endif
 
 /* The progress callback of kv_do3: bytes written so far, then always 0. */
 typedef void (*kv_progress)(int32_t written, int32_t unused);
@@ -67,11 +74,16 @@ KV_API int32_t kv_do(kv_handle *h, int32_t *body_len, const char **body);
 KV_API void kv_set_range(kv_handle *h, const char *offset);
 /* Streams the body into path (created or truncated) while writing 0..100 into *percent for `total`
  * expected bytes: 0 when the body is in the file, -1 on failure, -2 when stopped (the partial file
- * stays). `limit` is accepted and ignored. */
+ * stays). After every piece written it stores the piece's address in *body_slot and the count of
+ * bytes written so far in h->body_len, so a watcher can tell that bytes still arrive between two
+ * percentages. The file is opened before any traffic. The transfer ends once `total` bytes are in
+ * the file (the file never gets more); it fails after 120 s without a byte, and ends within about a
+ * second of `stop` being set. `limit` is accepted and ignored. */
 KV_API int32_t kv_do2(kv_handle *h, const char *path, int32_t limit, int32_t total, int32_t *percent,
                       const char **body_slot);
 /* Streams the body (or its first `limit` bytes when limit > 0) into path, calling progress after
- * every piece: 0, or -1. */
+ * every piece with the bytes written so far and once more when the response is complete: 0, or -1.
+ * buffer_size bounds the pieces (at least 1,024). */
 KV_API int32_t kv_do3(kv_handle *h, const char *path, int32_t limit, int32_t buffer_size,
                       kv_progress progress);
 

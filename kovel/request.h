@@ -1,0 +1,42 @@
+// The library's private request type and what the preparing and running code share.
+#pragma once
+
+#include "kovel/Kv.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct curl_easy_deleter {
+  void operator()(CURL *easy) const { curl_easy_cleanup(easy); }
+};
+struct curl_slist_deleter {
+  void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+using curl_easy_ptr = std::unique_ptr<CURL, curl_easy_deleter>;
+using curl_slist_ptr = std::unique_ptr<curl_slist, curl_slist_deleter>;
+
+struct kv_request {
+  curl_easy_ptr easy;
+  std::string address;
+  // In the order first set; curl sends them in this order after its own "Host".
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string proxy;  // empty: no proxy (not even one from the environment)
+  bool follow_redirects = false;
+  bool ran = false;
+  std::string body;   // what kv_do read; NUL-terminated by std::string
+  curl_slist_ptr header_list;
+
+  // Sets a header, keeping the position of an earlier one of the same name.
+  void set_header(const std::string &name, std::string value);
+};
+
+namespace kovel {
+
+// The service's web host; plain HTTP.
+inline constexpr const char *web_host = "www.youtube.com";
+
+} // namespace kovel
