@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
-#include <regex>
 #include <sstream>
 
 #include "glimmerfetch/tasks/List_make.h"
@@ -45,10 +45,18 @@ TEST(AddEntry, StampsTheLocalTimeAsMonthDayYear) {
   ListMake list;
   list.add_entry("vid");
   list.set_finish_time("vid");
-  const std::regex pattern(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)");
+  // "mm/dd/yyyy hh:nn:ss": digits everywhere but at the separators.
+  const auto fits = [](const std::string& t) {
+    const std::string shape = "00/00/0000 00:00:00";
+    if (t.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (shape[i] == '0' ? !std::isdigit(static_cast<unsigned char>(t[i])) : t[i] != shape[i]) return false;
+    }
+    return true;
+  };
   const auto e = list.find("vid").value();
-  EXPECT_TRUE(std::regex_match(e.start_time, pattern)) << e.start_time;
-  EXPECT_TRUE(std::regex_match(e.finish_time, pattern)) << e.finish_time;
+  EXPECT_TRUE(fits(e.start_time)) << e.start_time;
+  EXPECT_TRUE(fits(e.finish_time)) << e.finish_time;
 }
 
 // A setter for a video without an entry makes one that holds only the identifier and that value, not
