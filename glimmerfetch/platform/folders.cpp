@@ -1,0 +1,95 @@
+#include "glimmerfetch/platform/folders.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+
+extern char** environ;
+
+namespace gf::platform {
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_without_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+std::string exact_environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The XDG_DOCUMENTS_DIR line of user-dirs.dirs: XDG_DOCUMENTS_DIR="$HOME/Documents", where only a
+// leading $HOME is expanded.
+std::string documents_from_user_dirs(const std::string& home) {
+  std::string config = exact_environment_value("XDG_CONFIG_HOME");
+  if (config.empty()) config = home + "/.config";
+  std::ifstream in(config + "/user-dirs.dirs", std::ios::binary);
+  std::string line;
+  constexpr std::string_view key = "XDG_DOCUMENTS_DIR=\"";
+  while (std::getline(in, line)) {
+    if (line.compare(0, key.size(), key) != 0) continue;
+    const std::size_t end = line.find('"', key.size());
+    if (end == std::string::npos) return {};
+    std::string value = line.substr(key.size(), end - key.size());
+    if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
+    else if (value.empty() || value[0] != '/') return {};  // only absolute or $HOME-relative paths
+    return value;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string profile_folder() { return exact_environment_value("HOME"); }
+
+std::string documents_folder() {
+  if (std::string dir = exact_environment_value("XDG_DOCUMENTS_DIR"); !dir.empty()) return dir;
+  const std::string home = profile_folder();
+  if (home.empty()) return {};
+  if (std::string dir = documents_from_user_dirs(home); !dir.empty()) return dir;
+  return home + "/Documents";
+}
+
+std::optional<std::string> environment_value(std::string_view name) {
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    const std::size_t eq = text.find('=');
+    if (eq != std::string_view::npos && same_without_case(text.substr(0, eq), name))
+      return std::string(text.substr(eq + 1));
+  }
+  return std::nullopt;
+}
+
+bool write_file_atomically(const std::string& path, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  const std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+
+  bool ok = true;
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  for (std::size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<std::size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace gf::platform
