@@ -1,0 +1,72 @@
+// A run that receives nothing for the idle limit fails. The limit is shortened here through the
+// library's internal setting, which is the same value that is 120 s in the shipped library.
+#include "kovel/Kv.h"
+#include "kovel/internal.h"
+#include "tests/kovel/support.h"
+#include "tools/loopback/answers.h"
+#include "tools/loopback/server.h"
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+using namespace kovel_test;
+using kovel_test::PrintTo;
+using namespace gf::loopback;
+using namespace std::chrono_literals;
+
+struct idle_case {
+  const char *name;
+  bool head;
+  std::uint64_t bytes;
+  bool stream;  // kv_do2 into a file, else kv_do
+};
+
+int32_t run_do2(kv_handle *h, const std::string &path) {
+  int32_t percent = 0;
+  const char *slot = nullptr;
+  return kv_do2(h, path.c_str(), 0, 1'000'000, &percent, &slot);
+}
+
+int32_t run_do(kv_handle *h, const std::string &) {
+  int32_t length = 0;
+  const char *body = nullptr;
+  return kv_do(h, &length, &body);
+}
+
+const idle_case idle_cases[] = {
+    {"StreamSilentFromTheStart", false, 0, true},
+    {"StreamSilentAfterSomeBytes", true, 50'000, true},
+    {"MemorySilentAfterTheHead", true, 0, false},
+};
+
+class Idle : public testing::TestWithParam<idle_case> {
+protected:
+  void SetUp() override { kovel::set_idle_limit(1s); }
+  void TearDown() override { kovel::set_idle_limit(120s); }
+  temp_dir dir;
+};
+
+TEST_P(Idle, RunFailsAfterTheLimit) {
+  const idle_case &c = GetParam();
+  server s([&c](const request &, connection &conn) {
+    if (c.head && !(conn.send(status_head(200, {{"Content-Length", "1000000"}})) && send_pattern(conn, 0, c.bytes)))
+      return;
+    conn.hold();
+  });
+  ASSERT_TRUE(s.listening());
+  handle_ptr h = new_handle();
+  ASSERT_EQ(kv_init_common(h.get(), (s.origin() + "/v").c_str()), 0);
+  EXPECT_EQ((c.stream ? run_do2 : run_do)(h.get(), dir.file("video.bin")), -1);
+  if (c.stream) {
+    EXPECT_EQ(read_file(dir.file("video.bin")).size(), c.bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Silences, Idle, testing::ValuesIn(idle_cases),
+                         [](const auto &each) { return std::string(each.param.name); });
+
+TEST(IdleLimit, IsTwoMinutesByDefault) { EXPECT_EQ(kovel::idle_limit(), 120s); }
+
+} // namespace
