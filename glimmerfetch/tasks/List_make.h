@@ -91,6 +91,9 @@ class ListMake {
   std::atomic_flag busy;
   std::unordered_map<std::string, _> entries;
   mutable std::mutex guard_;
+  // Held from taking the text to renaming the file, so that of two workers saving at once the later
+  // state is the one left on disk.
+  mutable std::mutex file_guard_;
   time_source now_;
 };
 

@@ -81,6 +81,7 @@ std::string ListMake::list_text(int32_t limit) const {
 }
 
 int32_t ListMake::save_list(const std::string& path, int32_t limit) const {
+  const std::lock_guard lock(file_guard_);
   return tasks::replace_file(path, list_text(limit)) ? 1 : 0;
 }
 

@@ -132,6 +132,7 @@ std::string ListMake::render_log() const {
 }
 
 int32_t ListMake::write_log(const std::string& path) const {
+  const std::lock_guard lock(file_guard_);
   return tasks::replace_file(path, render_log()) ? 1 : 0;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "glimmerfetch/tasks/List_make.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -58,7 +59,11 @@ TEST(BusySetters, DropAnUpdateThatMeetsAnotherSetter) {
 }
 
 // Three workers run their tasks while the window thread deletes, renders and saves, as the program does.
-TEST(TaskStateUnderThreads, WorkersAndTheWindowShareTheStateSafely) {
+using TaskStateFiles = gf::test::TempFolderTest;
+
+TEST_F(TaskStateFiles, WorkersAndTheWindowShareTheStateSafely) {
+  const std::string log_file = path("log.htm");
+  const std::string list_file = path("glimmerfetch.lst");
   ListMake list(&fixed_time);
   gf::task_records table;
   gf::row_handle_map handles;
@@ -94,13 +99,17 @@ TEST(TaskStateUnderThreads, WorkersAndTheWindowShareTheStateSafely) {
         handles.clear(index + 1);
         list.set_done(id, t % 2 == 0);
         list.set_finish_time(id);
-        (void)list.render_log();
+        if (t % 8 == 0) {
+          EXPECT_EQ(list.write_log(log_file), 1);
+          EXPECT_EQ(list.save_list(list_file, 100), 1);
+        }
       }
       running.lower();
       workers_left.fetch_sub(1);
     });
   }
   threads.emplace_back([&] {
+    int32_t last_saved = -1;
     while (workers_left.load() > 0) {
       const int32_t newest = next_index.load();
       handles.stop(newest);
@@ -108,7 +117,10 @@ TEST(TaskStateUnderThreads, WorkersAndTheWindowShareTheStateSafely) {
       if (table.row_count() > 2 && table.remove_row(1)) removed.store(true);
       list.remove_entry("video1-" + std::to_string(newest % 5));
       (void)list.render_log();
-      (void)list.list_text(100);
+      if (newest % 16 == 0 && newest != last_saved) {
+        last_saved = newest;
+        EXPECT_EQ(list.save_list(list_file, 100), 1);
+      }
       (void)list.find("video0-0");
       std::size_t walked = 0;
       list.for_each_entry([&](const ListMake::_&) { ++walked; });
@@ -124,6 +136,10 @@ TEST(TaskStateUnderThreads, WorkersAndTheWindowShareTheStateSafely) {
   // Whatever was dropped on the way, a setter with nobody else at work is stored.
   list.set_percent("video0-0", 99);
   EXPECT_EQ(list.find("video0-0")->percent, 99);
+  // Saves that met left whole files and no temporary ones.
+  EXPECT_EQ(folder_names(), (std::vector<std::string>{"glimmerfetch.lst", "log.htm"}));
+  ASSERT_EQ(list.write_log(log_file), 1);
+  EXPECT_EQ(read_file(log_file), list.render_log());
   // Rows still list distinct tasks, each found at its own row.
   for (int32_t row = 1; row <= table.row_count(); ++row) EXPECT_EQ(table.row_of(table.task_at_row(row)), row);
 }
