@@ -72,7 +72,7 @@ std::string ListMake::list_text(int32_t limit) const {
     if (written++ == limit) break;
     text += e.video_id;
     text += '/';
-    text += e.title;  // already UTF-8 on this platform
+    text += platform::to_local_text(e.title);  // the file holds UTF-8 whatever the title was given
     text += e.done ? "/done/" : "/fail/";
     text += e.bytes;
     text += '\n';

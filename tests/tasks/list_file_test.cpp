@@ -121,14 +121,15 @@ TEST_F(ListFile, WritesOneLinePerEntryInTheExactLayout) {
   list.set_title("abc", "Caf\xc3\xa9");
   list.set_done("abc", true);
   list.set_bytes("abc", "2.90 MB");
+  list.set_title("failed", "bad \xe9 byte");
   list.set_done("failed", false);
   const auto file = path("glimmerfetch.lst");
   ASSERT_EQ(list.save_list(file, 10), 1);
 
   const std::string text = read_file(file);
   const bool abc_first = text.rfind("abc", 0) == 0;
-  EXPECT_EQ(text, abc_first ? "abc/Caf\xc3\xa9/done/2.90 MB\nfailed//fail/\n"
-                            : "failed//fail/\nabc/Caf\xc3\xa9/done/2.90 MB\n");
+  EXPECT_EQ(text, abc_first ? "abc/Caf\xc3\xa9/done/2.90 MB\nfailed/bad ? byte/fail/\n"
+                            : "failed/bad ? byte/fail/\nabc/Caf\xc3\xa9/done/2.90 MB\n");
   EXPECT_EQ(folder_names(), std::vector<std::string>{"glimmerfetch.lst"});
 }
 
