@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <regex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,7 +27,17 @@ const std::string browser_headers =
     "Connection: keep-alive\r\n"
     "User-Agent: Mozilla/5.0 (Windows NT 5.2; rv:2.0) Gecko/20100101 Firefox/4.0\r\n";
 
-const std::regex cookie_form("VISITOR_INFO1_LIVE=[0-9a-zA-Z]{11}; ");
+constexpr std::string_view cookie_prefix = "VISITOR_INFO1_LIVE=";
+
+// "VISITOR_INFO1_LIVE=", eleven letters or digits, "; ".
+bool is_cookie(std::string_view text) {
+  if (text.size() != cookie_prefix.size() + 13 || !text.starts_with(cookie_prefix) || !text.ends_with("; "))
+    return false;
+  for (char c : text.substr(cookie_prefix.size(), 11))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+      return false;
+  return true;
+}
 
 void answer_ok(const gf::loopback::request &, gf::loopback::connection &conn) {
   gf::loopback::send_body(conn, 200, "ok");
@@ -35,9 +45,10 @@ void answer_ok(const gf::loopback::request &, gf::loopback::connection &conn) {
 
 // Replaces a well-formed visitor cookie by "<cookie>"; leaves anything else for the comparison to show.
 std::string mask_cookie(std::string raw) {
-  std::smatch found;
-  if (std::regex_search(raw, found, cookie_form))
-    raw.replace(static_cast<std::size_t>(found.position(0)), static_cast<std::size_t>(found.length(0)), "<cookie>");
+  std::size_t at = raw.find(cookie_prefix);
+  std::size_t length = cookie_prefix.size() + 13;
+  if (at != std::string::npos && is_cookie(std::string_view(raw).substr(at, length)))
+    raw.replace(at, length, "<cookie>");
   return raw;
 }
 
@@ -158,7 +169,7 @@ TEST(VisitorCookie, EmptyUntilFirstInfoThenFixedForTheProcess) {
   auto lines = run_probe();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "Set-Cookie:");
-  ASSERT_TRUE(std::regex_match(lines[1], std::regex("Set-Cookie: VISITOR_INFO1_LIVE=[0-9a-zA-Z]{11}; "))) << lines[1];
+  ASSERT_TRUE(lines[1].starts_with("Set-Cookie: ") && is_cookie(std::string_view(lines[1]).substr(12))) << lines[1];
   EXPECT_EQ(lines[2], lines[1]);
   EXPECT_EQ(lines[3], lines[1]);
 }
