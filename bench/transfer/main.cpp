@@ -1,0 +1,139 @@
+// Downloads a 256 MiB generated body from a loopback server with kv_do2 and with the curl tool,
+// alternating, three runs each; checks every file and prints the medians. Each download runs in its
+// own process so that its peak RSS and its start-up cost are measured the same way for both.
+//
+//   bench_transfer [MiB]      (256 unless given)
+#include "kovel/Kv.h"
+#include "tools/loopback/answers.h"
+#include "tools/loopback/server.h"
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+struct outcome {
+  bool ok = false;
+  double seconds = 0;
+  double peak_mib = 0;
+};
+
+// Runs argv to its end; wall time and the child's peak RSS.
+outcome run_child(const std::vector<std::string> &args) {
+  std::vector<char *> argv;
+  for (const auto &a : args)
+    argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  outcome result;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    return result;
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid)
+    return result;
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return result;
+}
+
+bool file_is_body(const std::string &path, std::uint64_t size) {
+  std::ifstream in(path, std::ios::binary);
+  std::string block(1 << 20, '\0');
+  std::uint64_t offset = 0;
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    std::string_view got(block.data(), static_cast<std::size_t>(in.gcount()));
+    if (gf::loopback::pattern_mismatch(offset, got) != got.size())
+      return false;
+    offset += got.size();
+  }
+  return offset == size;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+int kv_client(const char *address, const char *path, const char *total_text) {
+  kv_handle *h = kv_new();
+  int32_t percent = 0;
+  const char *slot = nullptr;
+  int32_t result = kv_init_common(h, address) == 0
+                       ? kv_do2(h, path, 0, static_cast<int32_t>(std::atol(total_text)), &percent, &slot)
+                       : -1;
+  kv_finish(h);
+  kv_delete(h);
+  return result == 0 && percent == 100 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc == 5 && std::string(argv[1]) == "--kv-client")
+    return kv_client(argv[2], argv[3], argv[4]);
+
+  const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
+  const std::uint64_t size = mib << 20;
+  gf::loopback::server s([size](const gf::loopback::request &req, gf::loopback::connection &conn) {
+    std::uint64_t n = req.target == "/small" ? (16u << 20) : size;
+    gf::loopback::send_generated(conn, n, true, 256 * 1024);
+  });
+  if (!s.listening()) {
+    std::fprintf(stderr, "cannot listen\n");
+    return 1;
+  }
+  std::string dir_template = (std::filesystem::temp_directory_path() / "bench-transfer-XXXXXX").string();
+  if (::mkdtemp(dir_template.data()) == nullptr)
+    return 1;
+  const std::filesystem::path dir = dir_template;
+  const std::string self = "/proc/self/exe";
+  const std::string address = s.origin() + "/body";
+  std::string self_path = std::filesystem::read_symlink(self).string();
+
+  std::vector<double> kv_rates, curl_rates, kv_peaks;
+  bool all_ok = true;
+  for (int run = 0; run < 3; ++run) {
+    std::string kv_file = (dir / ("kv" + std::to_string(run))).string();
+    std::string curl_file = (dir / ("curl" + std::to_string(run))).string();
+    outcome kv = run_child({self_path, "--kv-client", address, kv_file, std::to_string(size)});
+    outcome curl = run_child({"curl", "-s", "-f", "-o", curl_file, address});
+    bool kv_ok = kv.ok && file_is_body(kv_file, size);
+    bool curl_ok = curl.ok && file_is_body(curl_file, size);
+    std::printf("run %d: kv_do2 %.1f MB/s%s, curl %.1f MB/s%s, kv_do2 peak RSS %.1f MiB\n", run + 1,
+                static_cast<double>(size) / 1e6 / kv.seconds, kv_ok ? "" : " (BAD FILE)",
+                static_cast<double>(size) / 1e6 / curl.seconds, curl_ok ? "" : " (BAD FILE)", kv.peak_mib);
+    all_ok = all_ok && kv_ok && curl_ok;
+    kv_rates.push_back(static_cast<double>(size) / 1e6 / kv.seconds);
+    curl_rates.push_back(static_cast<double>(size) / 1e6 / curl.seconds);
+    kv_peaks.push_back(kv.peak_mib);
+    std::filesystem::remove(kv_file);
+    std::filesystem::remove(curl_file);
+  }
+  // The same download of a 16 MiB body: the peak RSS should not depend on the body's size.
+  std::string small_file = (dir / "small").string();
+  outcome small = run_child({self_path, "--kv-client", s.origin() + "/small", small_file, std::to_string(16u << 20)});
+  std::printf("kv_do2 peak RSS for a 16 MiB body: %.1f MiB%s\n", small.peak_mib, small.ok ? "" : " (FAILED)");
+  std::filesystem::remove_all(dir);
+
+  double kv_rate = median(kv_rates);
+  double curl_rate = median(curl_rates);
+  std::printf("kv_do2 %.1f MB/s, curl %.1f MB/s, ratio %.2f, kv_do2 peak RSS %.1f MiB\n", kv_rate, curl_rate,
+              kv_rate / curl_rate, *std::max_element(kv_peaks.begin(), kv_peaks.end()));
+  return all_ok ? 0 : 1;
+}
