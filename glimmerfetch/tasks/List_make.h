@@ -47,14 +47,15 @@ class ListMake {
   // Resets the entry of `video_id` to a fresh one made by this run, stamped with the current time.
   void add_entry(const std::string& video_id);
 
-  // The setters make the entry when it is missing, and drop the update when another setter is busy.
-  void set_title(const std::string& video_id, const std::string& text);
-  void set_file(const std::string& video_id, const std::string& file_name, const std::string& folder);
-  void set_bytes(const std::string& video_id, const std::string& text);
-  void set_length_text(const std::string& video_id, const std::string& text);
-  void set_percent(const std::string& video_id, int32_t value);
-  void set_done(const std::string& video_id, bool flag);
-  void set_finish_time(const std::string& video_id);
+  // The setters make the entry when it is missing, and drop the update when another setter is busy:
+  // true when the value was stored. A caller whose value must not be lost tries again.
+  bool set_title(const std::string& video_id, const std::string& text);
+  bool set_file(const std::string& video_id, const std::string& file_name, const std::string& folder);
+  bool set_bytes(const std::string& video_id, const std::string& text);
+  bool set_length_text(const std::string& video_id, const std::string& text);
+  bool set_percent(const std::string& video_id, int32_t value);
+  bool set_done(const std::string& video_id, bool flag);
+  bool set_finish_time(const std::string& video_id);
 
   void remove_entry(const std::string& video_id);
 
@@ -86,7 +87,7 @@ class ListMake {
 
  private:
   template <class F>
-  void update_entry(const std::string& video_id, F store);
+  bool update_entry(const std::string& video_id, F store);
 
   std::atomic_flag busy;
   std::unordered_map<std::string, _> entries;

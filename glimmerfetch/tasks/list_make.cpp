@@ -28,9 +28,9 @@ void ListMake::add_entry(const std::string& video_id) {
 }
 
 template <class F>
-void ListMake::update_entry(const std::string& video_id, F store) {
+bool ListMake::update_entry(const std::string& video_id, F store) {
   // One atomic test-and-set: of two setters that meet, the later one drops its update.
-  if (busy.test_and_set(std::memory_order_acquire)) return;
+  if (busy.test_and_set(std::memory_order_acquire)) return false;
   {
     const std::lock_guard lock(guard_);
     auto [it, made] = entries.try_emplace(video_id);
@@ -38,39 +38,40 @@ void ListMake::update_entry(const std::string& video_id, F store) {
     store(it->second);
   }
   busy.clear(std::memory_order_release);
+  return true;
 }
 
-void ListMake::set_title(const std::string& video_id, const std::string& text) {
-  update_entry(video_id, [&](_& e) { e.title = text; });
+bool ListMake::set_title(const std::string& video_id, const std::string& text) {
+  return update_entry(video_id, [&](_& e) { e.title = text; });
 }
 
-void ListMake::set_file(const std::string& video_id, const std::string& file_name,
+bool ListMake::set_file(const std::string& video_id, const std::string& file_name,
                         const std::string& folder) {
-  update_entry(video_id, [&](_& e) {
+  return update_entry(video_id, [&](_& e) {
     e.file_name = file_name;
     e.folder = folder;
   });
 }
 
-void ListMake::set_bytes(const std::string& video_id, const std::string& text) {
-  update_entry(video_id, [&](_& e) { e.bytes = text; });
+bool ListMake::set_bytes(const std::string& video_id, const std::string& text) {
+  return update_entry(video_id, [&](_& e) { e.bytes = text; });
 }
 
-void ListMake::set_length_text(const std::string& video_id, const std::string& text) {
-  update_entry(video_id, [&](_& e) { e.length_text = text; });
+bool ListMake::set_length_text(const std::string& video_id, const std::string& text) {
+  return update_entry(video_id, [&](_& e) { e.length_text = text; });
 }
 
-void ListMake::set_percent(const std::string& video_id, int32_t value) {
-  update_entry(video_id, [&](_& e) { e.percent = value; });
+bool ListMake::set_percent(const std::string& video_id, int32_t value) {
+  return update_entry(video_id, [&](_& e) { e.percent = value; });
 }
 
-void ListMake::set_done(const std::string& video_id, bool flag) {
-  update_entry(video_id, [&](_& e) { e.done = flag; });
+bool ListMake::set_done(const std::string& video_id, bool flag) {
+  return update_entry(video_id, [&](_& e) { e.done = flag; });
 }
 
-void ListMake::set_finish_time(const std::string& video_id) {
+bool ListMake::set_finish_time(const std::string& video_id) {
   const std::string stamp = now_();
-  update_entry(video_id, [&](_& e) { e.finish_time = stamp; });
+  return update_entry(video_id, [&](_& e) { e.finish_time = stamp; });
 }
 
 void ListMake::remove_entry(const std::string& video_id) {

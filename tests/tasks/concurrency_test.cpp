@@ -23,19 +23,19 @@ std::string fixed_time() { return "01/05/2027 07:03:09"; }
 TEST(BusySetters, DropAnUpdateThatMeetsAnotherSetter) {
   struct setter_case {
     const char* name;
-    std::function<void(ListMake&)> call;
+    std::function<bool(ListMake&)> call;
     std::function<bool(const ListMake::_&)> changed;
   };
   const setter_case cases[] = {
-      {"set_title", [](ListMake& l) { l.set_title("v", "x"); }, [](const ListMake::_& e) { return e.title == "x"; }},
-      {"set_file", [](ListMake& l) { l.set_file("v", "x", "y"); },
+      {"set_title", [](ListMake& l) { return l.set_title("v", "x"); }, [](const ListMake::_& e) { return e.title == "x"; }},
+      {"set_file", [](ListMake& l) { return l.set_file("v", "x", "y"); },
        [](const ListMake::_& e) { return e.file_name == "x" || e.folder == "y"; }},
-      {"set_bytes", [](ListMake& l) { l.set_bytes("v", "x"); }, [](const ListMake::_& e) { return e.bytes == "x"; }},
-      {"set_length_text", [](ListMake& l) { l.set_length_text("v", "x"); },
+      {"set_bytes", [](ListMake& l) { return l.set_bytes("v", "x"); }, [](const ListMake::_& e) { return e.bytes == "x"; }},
+      {"set_length_text", [](ListMake& l) { return l.set_length_text("v", "x"); },
        [](const ListMake::_& e) { return e.length_text == "x"; }},
-      {"set_percent", [](ListMake& l) { l.set_percent("v", 7); }, [](const ListMake::_& e) { return e.percent == 7; }},
-      {"set_done", [](ListMake& l) { l.set_done("v", true); }, [](const ListMake::_& e) { return e.done; }},
-      {"set_finish_time", [](ListMake& l) { l.set_finish_time("v"); },
+      {"set_percent", [](ListMake& l) { return l.set_percent("v", 7); }, [](const ListMake::_& e) { return e.percent == 7; }},
+      {"set_done", [](ListMake& l) { return l.set_done("v", true); }, [](const ListMake::_& e) { return e.done; }},
+      {"set_finish_time", [](ListMake& l) { return l.set_finish_time("v"); },
        [](const ListMake::_& e) { return !e.finish_time.empty(); }},
   };
   for (const auto& c : cases) {
@@ -46,14 +46,14 @@ TEST(BusySetters, DropAnUpdateThatMeetsAnotherSetter) {
     list.for_each_entry([&](const ListMake::_&) {
       other = std::thread([&] { list.set_percent("other", 50); });
       while (!list.is_busy()) std::this_thread::yield();
-      c.call(list);  // returns at once although the list's lock is held
+      EXPECT_FALSE(c.call(list));  // returns at once although the list's lock is held
     });
     other.join();
     EXPECT_FALSE(c.changed(list.find("v").value()));
     EXPECT_EQ(list.find("other")->percent, 50);
     EXPECT_FALSE(list.is_busy());
 
-    c.call(list);
+    EXPECT_TRUE(c.call(list));
     EXPECT_TRUE(c.changed(list.find("v").value()));
   }
 }
