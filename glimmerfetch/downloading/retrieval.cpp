@@ -1,0 +1,52 @@
+#include "glimmerfetch/downloading/retrieval.h"
+
+#include <cstring>
+
+#include "kovel/Kv.h"
+
+namespace gf {
+
+int32_t retrieval_state = 0;
+data_pack* current_info = nullptr;
+
+void retrieve_video_info(Parser& parser, data_pack& pack, task_environment& env) {
+  current_info = &pack;
+  const std::string proxy = env.settings.runtime_proxy();
+
+  kv_handle* h = kv_new();
+  const bool fetched = h != nullptr && kv_init(h, parser.video_id.c_str()) >= 0 &&
+                       (proxy.empty() || kv_proxy(h, proxy.c_str()) >= 0) &&
+                       kv_do(h, &pack.answer_size, &pack.answer) >= 0;
+  if (fetched) {
+    // The answer belongs to the request: copy it, up to a NUL byte, before the request goes.
+    const auto size = static_cast<std::size_t>(pack.answer_size > 0 ? pack.answer_size : 0);
+    const void* nul = pack.answer != nullptr ? std::memchr(pack.answer, 0, size) : nullptr;
+    const std::size_t kept = nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - pack.answer) : size;
+    parser.answer_text.assign(pack.answer != nullptr ? pack.answer : "", pack.answer != nullptr ? kept : 0);
+  }
+  if (h != nullptr) {
+    kv_finish(h);
+    kv_delete(h);
+  }
+  pack.answer = nullptr;
+
+  if (!fetched) {
+    env.shell.show_message(network_error_message, application_title, message_icon::error);
+    retrieval_state = -1;
+    return;
+  }
+
+  percent_decode_all(parser.answer_text);
+  const int result = parser.parse_video_info(pack);
+  if (result < 0) {
+    std::string message = bad_response_message;
+    if (result == -150 || result == -100) message += not_open_message;
+    env.shell.show_message(message, application_title, message_icon::error);
+    retrieval_state = -1;
+    return;
+  }
+  finish_video_info(pack);
+  retrieval_state = 1;
+}
+
+}  // namespace gf

@@ -1,0 +1,48 @@
+// What adding and running a task ask of the windows: the Add-URL dialog, the format selection dialog,
+// placed message boxes and the task grid's rows. The window layer implements it; tests script it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "glimmerfetch/desktop.h"
+#include "glimmerfetch/tasks/task_table.h"
+
+namespace gf {
+
+// What the format selection dialog is filled with for one video.
+struct format_offer {
+  std::vector<std::string> lines;  // one choice line per stream, in stream order
+  std::string title;               // the title box's text
+  std::string length_line;         // the length label's caption
+};
+
+// What the format selection dialog hands back when it closes. An empty `chosen_path` is a cancel. The
+// four texts are what the dialog showed when it closed; the task records them in its list entry.
+struct format_choice {
+  std::string chosen_path;  // folder + "/" + file name
+  int32_t chosen_format_index = -1;
+  std::string title;        // title box
+  std::string folder;       // save-to box
+  std::string file_name;    // file name box
+  std::string length_text;  // length label
+};
+
+class task_desktop : public desktop {
+ public:
+  // A message box placed `dx`, `dy` pixels from the main window's top-left corner.
+  virtual void show_placed_message(const std::string& text, int dx, int dy) = 0;
+
+  // Shows the Add-URL dialog modally; the text it handed back, empty when it was closed without OK.
+  virtual std::string ask_address() = 0;
+
+  // Fills the format selection dialog with `offer` and shows it modally.
+  virtual format_choice ask_format(const format_offer& offer) = 0;
+
+  // Writes a task's four texts into grid row `row`. Called from worker threads too: an implementation
+  // hands the write to the thread that owns the grid and returns at once.
+  virtual void set_row(int32_t row, const detail_thing& texts) = 0;
+};
+
+}  // namespace gf

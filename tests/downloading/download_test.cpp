@@ -1,0 +1,314 @@
+// Tasks from the typed address to their final row, through the stand-in service as the proxy.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "glimmerfetch/downloading/add_task.h"
+#include "glimmerfetch/downloading/retrieval.h"
+#include "tests/downloading/scripted_desktop.h"
+#include "tests/support/temp_folder.h"
+#include "tools/loopback/answers.h"
+#include "tools/loopback/server.h"
+#include "tools/standin/service.h"
+
+namespace gf {
+namespace {
+
+using namespace std::chrono_literals;
+using test::scripted_desktop;
+
+std::string watch_address(const std::string& id) { return "http://www.youtube.com/watch?v=" + id + "&feature=related"; }
+
+class DownloadTest : public test::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    ASSERT_TRUE(server_.listening());
+    service_ = std::make_unique<standin::service>(standin::catalogue(), server_.origin());
+    service_ready_.store(service_.get());
+    settings_.set_runtime_proxy(server_.origin());
+    settings_.set_log_enabled(true);
+    env_.start_folder = folder_.string();
+    env_.list_maximum.store(100);
+    // Picks the stream `format` and names the file after the title, as the dialog proposes.
+    shell_.choose = [this](const format_offer& offer) {
+      format_choice c;
+      c.chosen_format_index = format_;
+      c.title = offer.title;
+      c.folder = folder_.string();
+      c.file_name = offer.title + "." + std::to_string(paths_.size() + 1);
+      c.length_text = offer.length_line;
+      c.chosen_path = c.folder + "/" + c.file_name;
+      paths_.push_back(c.chosen_path);
+      return c;
+    };
+  }
+  void TearDown() override {
+    for (int32_t n = 1; n <= next_index_.load(); ++n) row_handles_.stop(n);
+    env_.workers.wait_all();
+    TempFolderTest::TearDown();
+  }
+
+  // Adds a task for `id` and returns its index.
+  int32_t add(const std::string& id) {
+    shell_.addresses.push_back(watch_address(id));
+    NewURLClick(env_);
+    return next_index_.load() - 1;
+  }
+  // The file chosen for the n-th accepted format selection, counting from 1.
+  std::string chosen_path(std::size_t n) const { return paths_.at(n - 1); }
+
+  // Row writes of task `index`, by its number in the "SN" cell (the placeholder has none).
+  std::vector<detail_thing> writes_of(int32_t index) const {
+    std::vector<detail_thing> out;
+    for (const auto& w : shell_.rows())
+      if (w.texts.sn == std::to_string(index + 1)) out.push_back(w.texts);
+    return out;
+  }
+  bool wait_until_running(int32_t index) {
+    for (int i = 0; i < 3000 && !row_handles_.contains(index + 1); ++i) std::this_thread::sleep_for(10ms);
+    return row_handles_.contains(index + 1);
+  }
+
+  std::atomic<const standin::service*> service_ready_{nullptr};
+  loopback::server server_{[this](const loopback::request& req, loopback::connection& conn) {
+    if (const auto* s = service_ready_.load()) s->answer(req, conn);
+  }};
+  std::unique_ptr<standin::service> service_;
+  scripted_desktop shell_;
+  runtime_settings settings_;
+  row_handle_map row_handles_;
+  ListMake list_;
+  task_records table_;
+  running_counter running_;
+  std::atomic<int32_t> next_index_{0};
+  task_environment env_{shell_, settings_, row_handles_, list_, table_, running_, next_index_, ""};
+  int format_ = 0;
+  std::vector<std::string> paths_;  // written on the test's thread only: dialogs run there
+};
+
+TEST_F(DownloadTest, ATaskRunsFromTheAddressToDone) {
+  const int32_t index = add("sz003000000");
+  ASSERT_EQ(index, 0);
+  env_.workers.wait_all();
+
+  // What the format selection was offered.
+  const auto offers = shell_.offers();
+  ASSERT_EQ(offers.size(), 1u);
+  EXPECT_EQ(offers[0].lines, (std::vector<std::string>{"video:webm , vp8.0,+vorbis , 640x360",
+                                                       "video:mp4 , avc1.42001E,+mp4a.40.2 , 640x360",
+                                                       "video:x-flv , 320x240"}));
+  EXPECT_EQ(offers[0].title, "Generated clip of 3000000 bytes");
+  EXPECT_EQ(offers[0].length_line, "Time: 2.5 Minutes");
+
+  // The file holds the stream, byte for byte.
+  const std::string saved = read_file(chosen_path(1));
+  ASSERT_EQ(saved.size(), 3000000u);
+  EXPECT_EQ(loopback::pattern_mismatch(0, saved), saved.size());
+
+  // The row: placeholder, "0 %", rising percentages, then "Done", all in grid row 1.
+  const auto rows = shell_.rows();
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows.front().row, 1);
+  EXPECT_EQ(rows.front().texts.title, "Grabing, stand by please...");
+  EXPECT_EQ(rows.front().texts.sn, "");
+  const auto writes = writes_of(index);
+  ASSERT_GE(writes.size(), 2u);
+  EXPECT_EQ(writes.front().status, "0 %");
+  EXPECT_EQ(writes.back().status, "Done");
+  int last = -1;
+  for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
+    const int percent = std::stoi(writes[i].status);
+    EXPECT_GT(percent, last);
+    last = percent;
+  }
+  for (const auto& w : writes) {
+    EXPECT_EQ(w.title, chosen_path(1));
+    EXPECT_EQ(w.bytes, "2.90 MB");
+  }
+  for (const auto& w : rows) EXPECT_EQ(w.row, 1);
+
+  // The list entry, the saved list and the log page.
+  const auto entry = list_.find("sz003000000");
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_TRUE(entry->this_run);
+  EXPECT_TRUE(entry->done);
+  EXPECT_EQ(entry->percent, 100);
+  EXPECT_EQ(entry->title, "Generated clip of 3000000 bytes");
+  EXPECT_EQ(entry->file_name, "Generated clip of 3000000 bytes.1");
+  EXPECT_EQ(entry->folder, folder_.string());
+  EXPECT_EQ(entry->bytes, "2.90 MB");
+  EXPECT_EQ(entry->length_text, "Time: 2.5 Minutes");
+  EXPECT_EQ(entry->start_time.size(), 19u);
+  EXPECT_EQ(entry->finish_time.size(), 19u);
+  EXPECT_NE(read_file(path("glimmerfetch.lst")).find("sz003000000/Generated clip of 3000000 bytes/"), std::string::npos);
+  EXPECT_NE(read_file(path("log.htm")).find("Generated clip of 3000000 bytes.1"), std::string::npos);
+
+  EXPECT_EQ(running_.value(), 0);
+  EXPECT_FALSE(row_handles_.contains(1));
+  EXPECT_TRUE(shell_.messages().empty());
+}
+
+TEST_F(DownloadTest, AFourthTaskIsRefusedWhileThreeRun) {
+  for (int i = 0; i < 3; ++i) {
+    add("stall500000");
+  }
+  ASSERT_EQ(running_.value(), 3);
+  for (int32_t i = 0; i < 3; ++i) ASSERT_TRUE(wait_until_running(i));
+
+  const int dialogs = shell_.address_dialogs();
+  NewURLClick(env_);
+  const auto messages = shell_.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, "3 downloads total.");
+  EXPECT_EQ(messages[0].dx, 150);
+  EXPECT_EQ(messages[0].dy, 50);
+  EXPECT_EQ(shell_.address_dialogs(), dialogs);  // refused before any dialog
+
+  for (int32_t n = 1; n <= 3; ++n) EXPECT_TRUE(row_handles_.stop(n));
+  env_.workers.wait_all();
+  EXPECT_EQ(running_.value(), 0);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(writes_of(i).back().status, "Fail");
+}
+
+TEST_F(DownloadTest, AFailedRetrievalShowsOneMessageAndStartsNothing) {
+  const struct {
+    const char* name;
+    std::string id;
+    std::string proxy;  // empty: the stand-in
+    const char* message;
+  } cases[] = {
+      {"service unreachable", "sz000001000", "http://127.0.0.1:1", "Network error. check your network first."},
+      {"proxy setting without a scheme", "sz000001000", "127.0.0.1:1", "Network error. check your network first."},
+      {"identifier too long for a request", "sz0000010000000000", "", "Network error. check your network first."},
+      {"video not open (150)", "fail0000150", "", "Bad information response\nthis video may not be open\n"},
+      {"video not open (100)", "fail0000100", "", "Bad information response\nthis video may not be open\n"},
+      {"another error code", "fail0000002", "", "Bad information response\n"},
+      {"answer without a status", "nostatus000", "", "Bad information response\n"},
+      {"streams and formats disagree", "malformed00", "", "Bad information response\n"},
+  };
+  for (const auto& c : cases) {
+    scripted_desktop shell;
+    shell.addresses.push_back(watch_address(c.id));
+    runtime_settings settings;
+    settings.set_runtime_proxy(c.proxy.empty() ? server_.origin() : c.proxy);
+    task_environment env(shell, settings, row_handles_, list_, table_, running_, next_index_, folder_.string());
+    const std::size_t requests = server_.request_count();
+
+    NewURLClick(env);
+
+    const auto messages = shell.messages();
+    ASSERT_EQ(messages.size(), 1u) << c.name;
+    EXPECT_EQ(messages[0].text, c.message) << c.name;
+    EXPECT_EQ(messages[0].caption, "GlimmerFetch") << c.name;
+    EXPECT_EQ(retrieval_state, -1) << c.name;
+    EXPECT_TRUE(shell.offers().empty()) << c.name;
+    EXPECT_TRUE(shell.rows().empty()) << c.name;
+    EXPECT_EQ(running_.value(), 0) << c.name;
+    EXPECT_EQ(next_index_.load(), 0) << c.name;
+    if (c.proxy == "127.0.0.1:1") {
+      EXPECT_EQ(server_.request_count(), requests) << c.name;
+    }
+  }
+}
+
+TEST_F(DownloadTest, AttemptsThatEndWithoutATaskLeaveNoTrace) {
+  const struct {
+    const char* name;
+    std::string entered;
+    bool cancel_format;
+  } cases[] = {
+      {"Add-URL dialog closed", "", false},
+      {"text without an identifier", "https://example.invalid/about", false},
+      {"format selection closed", watch_address("sz000001000"), true},
+  };
+  for (const auto& c : cases) {
+    shell_.addresses.push_back(c.entered);
+    auto choose = shell_.choose;
+    if (c.cancel_format) shell_.choose = nullptr;
+    NewURLClick(env_);
+    shell_.choose = choose;
+    EXPECT_TRUE(shell_.messages().empty()) << c.name;
+    EXPECT_TRUE(shell_.rows().empty()) << c.name;
+    EXPECT_EQ(running_.value(), 0) << c.name;
+    EXPECT_EQ(next_index_.load(), 0) << c.name;
+  }
+  EXPECT_EQ(shell_.offers().size(), 1u);
+}
+
+TEST_F(DownloadTest, StreamsThatCannotBeFetchedEndFailWithoutAFile) {
+  const struct {
+    const char* name;
+    std::string id;
+  } cases[] = {
+      {"connection closed before an answer", "dead0000000"},
+      {"empty stream", "sz000000000"},
+  };
+  int32_t index = 0;
+  for (const auto& c : cases) {
+    add(c.id);
+    env_.workers.wait_all();
+    const auto writes = writes_of(index);
+    ASSERT_EQ(writes.size(), 1u) << c.name;
+    EXPECT_EQ(writes[0].status, "Fail") << c.name;
+    EXPECT_EQ(writes[0].bytes, "") << c.name;
+    EXPECT_EQ(table_.row_of(index), index + 1) << c.name;
+    const auto entry = list_.find(c.id);
+    ASSERT_TRUE(entry.has_value()) << c.name;
+    EXPECT_FALSE(entry->done) << c.name;
+    EXPECT_EQ(entry->finish_time.size(), 19u) << c.name;
+    EXPECT_EQ(running_.value(), 0) << c.name;
+    ++index;
+  }
+  for (const auto& name : folder_names()) EXPECT_EQ(name.find("Generated clip"), std::string::npos) << name;
+}
+
+TEST_F(DownloadTest, AStoppedTaskEndsFailAndKeepsItsPartialFile) {
+  const int32_t index = add("stall500000");
+  ASSERT_TRUE(wait_until_running(index));
+  ASSERT_TRUE(shell_.wait_for_row([](const auto& w) { return w.texts.status == "50 %"; }));
+  EXPECT_TRUE(row_handles_.stop(index + 1));
+  env_.workers.wait_all();
+
+  EXPECT_EQ(writes_of(index).back().status, "Fail");
+  const std::string saved = read_file(chosen_path(1));
+  EXPECT_EQ(saved.size(), 250000u);
+  EXPECT_EQ(loopback::pattern_mismatch(0, saved), saved.size());
+  EXPECT_FALSE(list_.find("stall500000")->done);
+  EXPECT_EQ(running_.value(), 0);
+}
+
+TEST_F(DownloadTest, ASilentStreamTimesOutAndIsStopped) {
+  env_.idle_limit = 300ms;
+  const int32_t index = add("stall500000");
+  env_.workers.wait_all();
+
+  const auto writes = writes_of(index);
+  EXPECT_EQ(writes.back().status, "Time out");
+  EXPECT_EQ(writes[writes.size() - 2].status, "50 %");  // the last progress stays until the end
+  EXPECT_EQ(read_file(chosen_path(1)).size(), 250000u);
+  EXPECT_FALSE(row_handles_.contains(index + 1));
+  EXPECT_EQ(running_.value(), 0);
+}
+
+TEST_F(DownloadTest, ATaskKeepsItsRowWhenARowAboveIsDeleted) {
+  add("sz000001024");
+  env_.workers.wait_all();
+  const int32_t index = add("stall500000");
+  ASSERT_TRUE(wait_until_running(index));
+  ASSERT_EQ(table_.row_of(index), 2);
+
+  ASSERT_TRUE(table_.remove_row(1));
+  EXPECT_TRUE(row_handles_.stop(index + 1));
+  env_.workers.wait_all();
+
+  const auto rows = shell_.rows();
+  EXPECT_EQ(rows.back().row, 1);
+  EXPECT_EQ(rows.back().texts.sn, "2");
+  EXPECT_EQ(rows.back().texts.status, "Fail");
+}
+
+}  // namespace
+}  // namespace gf

@@ -1,0 +1,99 @@
+// A desktop whose dialogs answer from a script and which records everything shown, for driving tasks
+// without windows.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "glimmerfetch/downloading/task_desktop.h"
+
+namespace gf::test {
+
+class scripted_desktop : public task_desktop {
+ public:
+  struct message {
+    std::string text;
+    std::string caption;  // empty for a placed message
+    int dx = 0, dy = 0;
+  };
+  struct row_write {
+    int32_t row;
+    detail_thing texts;
+  };
+
+  // Answers of the Add-URL dialog, one per showing; an exhausted script answers "" (closed).
+  std::deque<std::string> addresses;
+  // The format selection dialog's answer to an offer; cancels when not set.
+  std::function<format_choice(const format_offer&)> choose;
+
+  void show_message(const std::string& text, const std::string& caption, message_icon) override {
+    const std::lock_guard lock(guard_);
+    messages_.push_back({text, caption});
+  }
+  void show_placed_message(const std::string& text, int dx, int dy) override {
+    const std::lock_guard lock(guard_);
+    messages_.push_back({text, "", dx, dy});
+  }
+  std::string ask_address() override {
+    const std::lock_guard lock(guard_);
+    ++address_dialogs_;
+    if (addresses.empty()) return "";
+    std::string a = addresses.front();
+    addresses.pop_front();
+    return a;
+  }
+  format_choice ask_format(const format_offer& offer) override {
+    {
+      const std::lock_guard lock(guard_);
+      offers_.push_back(offer);
+    }
+    return choose ? choose(offer) : format_choice{};
+  }
+  void set_row(int32_t row, const detail_thing& texts) override {
+    const std::lock_guard lock(guard_);
+    rows_.push_back({row, texts});
+    changed_.notify_all();
+  }
+
+  std::vector<message> messages() const {
+    const std::lock_guard lock(guard_);
+    return messages_;
+  }
+  std::vector<format_offer> offers() const {
+    const std::lock_guard lock(guard_);
+    return offers_;
+  }
+  std::vector<row_write> rows() const {
+    const std::lock_guard lock(guard_);
+    return rows_;
+  }
+  int address_dialogs() const {
+    const std::lock_guard lock(guard_);
+    return address_dialogs_;
+  }
+  // Waits until a row write satisfies `seen`; false after `limit`.
+  template <class Pred>
+  bool wait_for_row(Pred seen, std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
+    std::unique_lock lock(guard_);
+    return changed_.wait_for(lock, limit, [&] {
+      for (const row_write& w : rows_)
+        if (seen(w)) return true;
+      return false;
+    });
+  }
+
+ private:
+  mutable std::mutex guard_;
+  mutable std::condition_variable changed_;
+  std::vector<message> messages_;
+  std::vector<format_offer> offers_;
+  std::vector<row_write> rows_;
+  int address_dialogs_ = 0;
+};
+
+}  // namespace gf::test

@@ -1,0 +1,54 @@
+// A local stand-in for the video service: answers video information, search and stream requests on
+// 127.0.0.1, directly or as the HTTP proxy that the program is configured with.
+//
+//   glimmerfetch-standin [--media FOLDER]
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/loopback/server.h"
+#include "tools/standin/service.h"
+
+int main(int argc, char** argv) {
+  std::string media;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--media") == 0 && i + 1 < argc) {
+      media = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: %s [--media FOLDER]\n", argv[0]);
+      return 2;
+    }
+  }
+
+  // Blocked before the server's threads exist, so that they inherit the mask and only sigwait below
+  // receives the stop signals.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  std::atomic<const standin::service*> answers{nullptr};  // known once the port is
+  gf::loopback::server server([&answers](const gf::loopback::request& req, gf::loopback::connection& conn) {
+    if (const standin::service* s = answers.load()) s->answer(req, conn);
+  });
+  if (!server.listening()) {
+    std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
+    return 1;
+  }
+  const standin::service service(standin::catalogue(media), server.origin());
+  answers.store(&service);
+
+  std::printf("%s\n", server.origin().c_str());
+  std::printf("Set the proxy of GlimmerFetch to this address; try the video ids sz000102400 or sz003000000.\n");
+  std::fflush(stdout);
+
+  int received = 0;
+  sigwait(&stop_signals, &received);
+  server.stop();
+  return 0;
+}
