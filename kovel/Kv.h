@@ -52,11 +52,13 @@ KV_API void kv_delete(kv_handle *h);
 
 /* Video information request for an identifier of at most 15 characters: 1, or -1. */
 KV_API int32_t kv_init(kv_handle *h, const char *video_id);
-/* Request of an absolute address of at most 5,119 characters: 0, or -1. */
+/* Request of an absolute http or https address of at most 5,119 characters: 0, or -1. Redirects
+ * are followed when it runs. */
 KV_API int32_t kv_init_common(kv_handle *h, const char *address);
 /* Search request; the query is sent unchanged (the caller escapes it): 0, or -1. */
 KV_API int32_t kv_init_search(kv_handle *h, const char *query);
-/* "scheme://host[:port][/path]": 1, or -1 and then the request keeps no proxy. */
+/* "scheme://host[:port][/path]" with a port of 1 to 5 digits (80 when absent, at most 65535): 1, or
+ * -1 and then the request keeps no proxy. */
 KV_API int32_t kv_proxy(kv_handle *h, const char *proxy);
 KV_API void kv_finish(kv_handle *h);
 
@@ -68,7 +70,7 @@ KV_API int32_t kv_random_2(int32_t lo, int32_t hi);
  * outside 2xx after redirects, a missing length, or a length above 2^31-1). */
 KV_API int32_t kv_get_length(kv_handle *h, int32_t *length);
 /* Reads the whole response into memory whatever its status: 0, or -1. The body stays valid until
- * kv_finish. */
+ * kv_finish and is followed by a NUL byte. */
 KV_API int32_t kv_do(kv_handle *h, int32_t *body_len, const char **body);
 /* Adds "Range: bytes=<offset>-"; call after the preparing export, before the run. */
 KV_API void kv_set_range(kv_handle *h, const char *offset);

@@ -3,6 +3,7 @@
 #include "kovel/Kv.h"
 #include "kovel/request.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -85,6 +86,14 @@ bool split_address(std::string_view text, address_parts &out) {
   return true;
 }
 
+bool is_web_scheme(std::string_view scheme) {
+  auto same = [scheme](std::string_view name) {
+    return scheme.size() == name.size() &&
+           std::equal(scheme.begin(), scheme.end(), name.begin(), [](char a, char b) { return (a | 0x20) == b; });
+  };
+  return same("http") || same("https");
+}
+
 bool has_control_bytes(std::string_view text) {
   for (unsigned char c : text)
     if (c < 0x20 || c == 0x7F)
@@ -102,7 +111,7 @@ bool prepare(kv_handle *h, const std::string &address, bool with_cookie, const s
   h->body_len = 0;
   address_parts parts;
   if (!split_address(address, parts) || has_control_bytes(address) ||
-      address.find(' ') != std::string::npos)
+      address.find(' ') != std::string::npos || !is_web_scheme(parts.scheme))
     return false;
   auto *r = new kv_request;
   h->request = r;

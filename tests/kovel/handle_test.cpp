@@ -37,6 +37,7 @@ const result_case result_cases[] = {
     {"CommonRefuses5120", [](kv_handle *h) { return kv_init_common(h, address_of_length(5120).c_str()); }, -1},
     {"CommonRefusesNoSchemeSeparator", [](kv_handle *h) { return kv_init_common(h, "h.invalid/v"); }, -1},
     {"CommonRefusesEmptyHost", [](kv_handle *h) { return kv_init_common(h, "http:///v"); }, -1},
+    {"CommonRefusesOtherSchemes", [](kv_handle *h) { return kv_init_common(h, "ftp://h.invalid/v"); }, -1},
     {"CommonRefusesBadPort", [](kv_handle *h) { return kv_init_common(h, "http://h.invalid:8x/v"); }, -1},
     {"SearchSucceedsWithZero", [](kv_handle *h) { return kv_init_search(h, "cats"); }, 0},
     // The search address (44 + query + 5 bytes and the terminator) must fit in 500 bytes.
