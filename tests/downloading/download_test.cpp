@@ -48,6 +48,7 @@ class DownloadTest : public test::TempFolderTest {
   void TearDown() override {
     for (int32_t n = 1; n <= next_index_.load(); ++n) row_handles_.stop(n);
     env_.workers.wait_all();
+    server_.stop();  // its threads read the service, which goes first
     TempFolderTest::TearDown();
   }
 
