@@ -356,7 +356,7 @@ KV_API int32_t kv_do2(kv_handle *h, const char *path, int32_t limit, int32_t tot
     state.total = total;
     state.percent = percent;
     state.body_slot = body_slot;
-    h->body_len = 0;
+    std::atomic_ref<int32_t>(h->body_len).store(0, std::memory_order_release);  // a watcher may read it already
     CURLcode result = kovel::perform(state);
     if (state.stopped)
       return -2;

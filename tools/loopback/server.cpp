@@ -194,8 +194,8 @@ void server::stop() {
   if (acceptor_.joinable())
     acceptor_.join();
   // No new workers appear once the acceptor has ended.
-  for (auto &worker : workers_)
-    worker.join();
+  for (auto &w : workers_)
+    w.thread.join();
   workers_.clear();
 }
 
@@ -205,7 +205,19 @@ void server::accept_loop() {
     if (fd < 0)
       continue;
     std::lock_guard lock(mutex_);
-    workers_.emplace_back([this, fd] { serve(fd); });
+    std::erase_if(workers_, [](worker &w) {
+      if (!w.done->load())
+        return false;
+      w.thread.join();
+      return true;
+    });
+    auto done = std::make_unique<std::atomic<bool>>(false);
+    std::atomic<bool> *flag = done.get();
+    workers_.push_back({std::thread([this, fd, flag] {
+                          serve(fd);
+                          flag->store(true);
+                        }),
+                        std::move(done)});
   }
 }
 

@@ -4,11 +4,13 @@
 // stalled handler never holds up the destructor.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -93,7 +95,11 @@ private:
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;
   std::vector<request> requests_;
-  std::vector<std::thread> workers_;
+  struct worker {
+    std::thread thread;
+    std::unique_ptr<std::atomic<bool>> done;
+  };
+  std::vector<worker> workers_;  // finished ones are joined as new connections arrive
   bool stopped_ = false;
 };
 
