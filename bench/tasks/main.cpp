@@ -1,0 +1,203 @@
+// Runs 50 tasks (1 KiB to 1 MiB streams) end to end through the stand-in service, three at a time, and
+// prints how long each took from the chosen format to "Done", next to a plain transfer of the same
+// stream, and the CPU time the program side spent per task. The service runs on its own threads in
+// this process; its CPU time is measured apart and left out.
+//
+//   bench_tasks   last line: "tasks median <ms> ms, p95 <ms> ms, transfer alone median <ms> ms,
+//                             overhead median <ms> ms, CPU <ms> ms per task"
+// The overhead is each task's time less the plain transfer of its own stream.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "glimmerfetch/downloading/add_task.h"
+#include "kovel/Kv.h"
+#include "tools/loopback/server.h"
+#include "tools/standin/service.h"
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+constexpr int task_total = 50;
+
+double ms(steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double thread_cpu_ms() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+double process_cpu_ms() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+double percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  const auto at = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size()))) - 1;
+  return values[std::min(at, values.size() - 1)];
+}
+
+// Answers the dialogs at once and notes when each task was handed its format and when it was done.
+class timing_desktop : public gf::task_desktop {
+ public:
+  explicit timing_desktop(std::string folder) : folder_(std::move(folder)) {}
+  std::string next_address;
+
+  void show_message(const std::string& text, const std::string&, gf::message_icon) override {
+    std::fprintf(stderr, "unexpected message: %s\n", text.c_str());
+  }
+  void show_placed_message(const std::string& text, int, int) override { show_message(text, "", gf::message_icon::none); }
+  std::string ask_address() override { return next_address; }
+  gf::format_choice ask_format(const gf::format_offer& offer) override {
+    gf::format_choice c;
+    c.chosen_format_index = 0;
+    c.title = offer.title;
+    c.folder = folder_;
+    c.file_name = std::to_string(files_++) + ".webm";
+    c.length_text = offer.length_line;
+    c.chosen_path = folder_ + "/" + c.file_name;
+    const std::lock_guard lock(guard_);
+    chosen_[c.chosen_path] = steady::now();
+    return c;
+  }
+  void set_row(int32_t, const gf::detail_thing& texts) override {
+    if (texts.status != "Done" && texts.status != "Fail" && texts.status != "Time out") return;
+    const std::lock_guard lock(guard_);
+    if (texts.status == "Done")
+      durations_[std::stoi(std::filesystem::path(texts.title).stem().string())] = steady::now() - chosen_.at(texts.title);
+    else
+      ++failed_;
+    ended_.notify_all();
+  }
+
+  // Waits until `count` tasks have ended.
+  void wait_ended(std::size_t count) {
+    std::unique_lock lock(guard_);
+    ended_.wait(lock, [&] { return durations_.size() + failed_ >= count; });
+  }
+  // Duration of each task that ended "Done", by task.
+  std::map<int, steady::duration> durations() {
+    const std::lock_guard lock(guard_);
+    return durations_;
+  }
+  std::size_t failed() {
+    const std::lock_guard lock(guard_);
+    return failed_;
+  }
+
+ private:
+  std::string folder_;
+  int files_ = 0;
+  std::mutex guard_;
+  std::condition_variable ended_;
+  std::map<std::string, steady::time_point> chosen_;
+  std::map<int, steady::duration> durations_;
+  std::size_t failed_ = 0;
+};
+
+std::string size_id(std::int64_t size) {
+  char id[16];
+  std::snprintf(id, sizeof id, "sz%09lld", static_cast<long long>(size));
+  return id;
+}
+
+// How long kv_do2 alone takes for a stream, through the same service and proxy.
+double plain_transfer_ms(const std::string& origin, std::int64_t size, const std::string& file) {
+  const std::string address = origin + "/videoplayback?id=" + size_id(size) + "&itag=43";
+  const auto start = steady::now();
+  kv_handle* h = kv_new();
+  int32_t percent = 0;
+  const char* body = nullptr;
+  kv_init_common(h, address.c_str());
+  kv_proxy(h, origin.c_str());
+  kv_do2(h, file.c_str(), 0, static_cast<int32_t>(size), &percent, &body);
+  kv_finish(h);
+  kv_delete(h);
+  return ms(steady::now() - start);
+}
+
+}  // namespace
+
+int main() {
+  const std::string folder = std::filesystem::temp_directory_path() / ("gf-bench-tasks-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+
+  std::atomic<const standin::service*> answers{nullptr};
+  std::mutex service_cpu_guard;
+  double service_cpu = 0;
+  gf::loopback::server server([&](const gf::loopback::request& req, gf::loopback::connection& conn) {
+    const double before = thread_cpu_ms();
+    if (const auto* s = answers.load()) s->answer(req, conn);
+    const std::lock_guard lock(service_cpu_guard);
+    service_cpu += thread_cpu_ms() - before;
+  });
+  const standin::service service(standin::catalogue(), server.origin());
+  answers.store(&service);
+
+  std::vector<std::int64_t> sizes;
+  for (int k = 0; k < task_total; ++k)
+    sizes.push_back(static_cast<std::int64_t>(std::llround(1024.0 * std::pow(1024.0, k / double(task_total - 1)))));
+
+  std::vector<double> plain;
+  for (std::int64_t size : sizes) plain.push_back(plain_transfer_ms(server.origin(), size, folder + "/plain"));
+
+  timing_desktop shell(folder);
+  gf::runtime_settings settings;
+  settings.set_runtime_proxy(server.origin());
+  gf::row_handle_map handles;
+  gf::ListMake list;
+  gf::task_records table;
+  gf::running_counter running;
+  std::atomic<int32_t> next_index{0};
+  gf::task_environment env(shell, settings, handles, list, table, running, next_index, folder);
+
+  {
+    const std::lock_guard lock(service_cpu_guard);
+    service_cpu = 0;
+  }
+  const double cpu_before = process_cpu_ms();
+  for (int k = 0; k < task_total; ++k) {
+    if (k >= gf::running_limit) shell.wait_ended(static_cast<std::size_t>(k - gf::running_limit + 1));
+    while (running.value() >= gf::running_limit) std::this_thread::yield();  // the ended task lowers it last
+    shell.next_address = "http://www.youtube.com/watch?v=" + size_id(sizes[static_cast<std::size_t>(k)]);
+    gf::NewURLClick(env);
+  }
+  shell.wait_ended(task_total);
+  env.workers.wait_all();
+  double program_cpu;
+  {
+    const std::lock_guard lock(service_cpu_guard);
+    program_cpu = process_cpu_ms() - cpu_before - service_cpu;
+  }
+  server.stop();
+  std::filesystem::remove_all(folder);
+
+  std::vector<double> done, overhead;
+  for (const auto& [k, d] : shell.durations()) {
+    done.push_back(ms(d));
+    overhead.push_back(ms(d) - plain[static_cast<std::size_t>(k)]);
+  }
+  if (done.size() != static_cast<std::size_t>(task_total)) {
+    std::printf("%zu of %d tasks failed\n", shell.failed(), task_total);
+    return 1;
+  }
+  std::printf("tasks median %.1f ms, p95 %.1f ms, transfer alone median %.1f ms, overhead median %.1f ms, "
+              "CPU %.2f ms per task\n",
+              percentile(done, 0.5), percentile(done, 0.95), percentile(plain, 0.5), percentile(overhead, 0.5),
+              program_cpu / task_total);
+  return 0;
+}
