@@ -140,7 +140,7 @@ std::size_t on_header(char *data, std::size_t size, std::size_t count, void *use
   } else if (name_is(line, "Content-Length")) {
     state.length = parse_length(line.substr(15));
   } else if (name_is(line, "Location")) {
-    state.location = line.size() > 9;
+    state.location = line.find_first_not_of(" \t", 9) != std::string_view::npos;
   }
   return bytes;
 }
@@ -150,6 +150,11 @@ std::size_t on_body(char *data, std::size_t size, std::size_t count, void *user)
   std::size_t bytes = size * count;
   state.last_byte = steady::now();
   kv_handle *h = state.h;
+  // A body is only saved after the head of a final response with a success status.
+  if (state.wants_success_status() && !state.head_done) {
+    state.bad_status = true;
+    return 0;
+  }
   switch (state.how) {
   case mode::length:
     return 0;

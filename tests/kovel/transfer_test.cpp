@@ -265,6 +265,7 @@ const answer_case answer_cases[] = {
          send_body(c, 200, small);
      },
      0, 3000, 0, 0, 0, small},
+    {"RedirectLoop", [](const request &, connection &c) { send_redirect(c, 302, "/v"); }, -1, 0, -1, -1, -1, ""},
     {"RedirectToError",
      [](const request &req, connection &c) {
        if (req.target == "/v")
