@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "glimmerfetch/desktop.h"
-#include "glimmerfetch/platform/folders.h"
+#include "glimmerfetch/platform/files.h"
 
 namespace gf {
 

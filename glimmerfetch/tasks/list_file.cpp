@@ -5,7 +5,7 @@
 
 #include "glimmerfetch/platform/text.h"
 #include "glimmerfetch/tasks/List_make.h"
-#include "glimmerfetch/tasks/atomic_file.h"
+#include "glimmerfetch/platform/files.h"
 
 namespace gf {
 namespace {
@@ -82,7 +82,7 @@ std::string ListMake::list_text(int32_t limit) const {
 
 int32_t ListMake::save_list(const std::string& path, int32_t limit) const {
   const std::lock_guard lock(file_guard_);
-  return tasks::replace_file(path, list_text(limit)) ? 1 : 0;
+  return platform::write_file_atomically(path, list_text(limit)) ? 1 : 0;
 }
 
 }  // namespace gf

@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "glimmerfetch/tasks/List_make.h"
-#include "glimmerfetch/tasks/atomic_file.h"
+#include "glimmerfetch/platform/files.h"
 
 namespace gf {
 namespace {
@@ -133,7 +133,7 @@ std::string ListMake::render_log() const {
 
 int32_t ListMake::write_log(const std::string& path) const {
   const std::lock_guard lock(file_guard_);
-  return tasks::replace_file(path, render_log()) ? 1 : 0;
+  return platform::write_file_atomically(path, render_log()) ? 1 : 0;
 }
 
 }  // namespace gf

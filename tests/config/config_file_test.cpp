@@ -8,7 +8,7 @@
 
 #include "glimmerfetch/config/Config_template.h"
 #include "glimmerfetch/desktop.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -175,7 +175,7 @@ class RecordingDesktop : public gf::desktop {
   std::vector<message> shown;
 };
 
-class LoadConfig : public gf::test::TempFolder {
+class LoadConfig : public gf::test::TempFolderTest {
  protected:
   gf::config_load_result load() { return gf::load_config(folder, map, settings, shell); }
 
@@ -185,7 +185,7 @@ class LoadConfig : public gf::test::TempFolder {
 };
 
 TEST_F(LoadConfig, ShippedFileLoadsAndDerives) {
-  write_bytes(path("GlimmerFetch.conf"), template_bytes);
+  write_file(path("GlimmerFetch.conf"), template_bytes);
   const gf::config_load_result result = load();
   EXPECT_FALSE(result.end_process);
   EXPECT_TRUE(shell.shown.empty());
@@ -205,9 +205,9 @@ TEST_F(LoadConfig, MissingOrMalformedFileEndsTheProcessWithItsMessage) {
       {"missing", [](const std::string&) {}, "config file not exist."},
       {"a folder in its place", [](const std::string& f) { std::filesystem::create_directory(f); },
        "config file not exist."},
-      {"unreadable", [](const std::string& f) { write_bytes(f, "a = 1\r\n"); ::chmod(f.c_str(), 0); },
+      {"unreadable", [](const std::string& f) { write_file(f, "a = 1\r\n"); ::chmod(f.c_str(), 0); },
        "config file not exist."},
-      {"malformed", [](const std::string& f) { write_bytes(f, "log_out = true\r\nno equals sign\r\n"); },
+      {"malformed", [](const std::string& f) { write_file(f, "log_out = true\r\nno equals sign\r\n"); },
        "configuration file error."},
   };
   for (const Case& c : cases) {
@@ -227,16 +227,16 @@ TEST_F(LoadConfig, MissingOrMalformedFileEndsTheProcessWithItsMessage) {
   }
 }
 
-class SaveConfig : public gf::test::TempFolder {};
+class SaveConfig : public gf::test::TempFolderTest {};
 
 TEST_F(SaveConfig, ReplacesTheFileWholeAndLeavesNothingBeside) {
   const std::string file = path("GlimmerFetch.conf");
-  write_bytes(file, std::string(5000, 'x'));  // longer than the new text: nothing of it may remain
+  write_file(file, std::string(5000, 'x'));  // longer than the new text: nothing of it may remain
   ::chmod(file.c_str(), 0640);
   config_map map = {{"using_proxy", "true"}, {"proxy", "http://127.0.0.1:8080"}, {"save_folder", "USER/Videos"},
                     {"list_maximum", "100"}, {"log_out", "false"}};
   ASSERT_TRUE(gf::save_config(folder, map));
-  EXPECT_EQ(read_bytes(file), template_bytes);
+  EXPECT_EQ(read_file(file), template_bytes);
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -248,10 +248,10 @@ TEST_F(SaveConfig, UnwritableFolderIsReportedAndKeepsTheOldFile) {
   EXPECT_FALSE(gf::save_config(folder + "/gone", map));
   if (::geteuid() == 0) return;  // root writes anywhere
   const std::string file = path("GlimmerFetch.conf");
-  write_bytes(file, template_bytes);
+  write_file(file, template_bytes);
   ::chmod(folder.c_str(), 0500);
   EXPECT_FALSE(gf::save_config(folder, map));
-  EXPECT_EQ(read_bytes(file), template_bytes);
+  EXPECT_EQ(read_file(file), template_bytes);
 }
 
 }  // namespace

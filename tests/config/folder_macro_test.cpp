@@ -6,7 +6,7 @@
 
 #include "glimmerfetch/config/Dir_get.h"
 #include "glimmerfetch/platform/folders.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ TEST(FolderMacros, ResolvingAndReversingGivesAMacroFormBack) {
 }
 
 // Sets environment variables for one test and puts the old values back.
-class Environment : public gf::test::TempFolder {
+class Environment : public gf::test::TempFolderTest {
  protected:
   void set(const char* name, const char* value) {
     if (!saved_.count(name)) {
@@ -86,7 +86,7 @@ class Environment : public gf::test::TempFolder {
       if (value) ::setenv(name.c_str(), value->c_str(), 1);
       else ::unsetenv(name.c_str());
     }
-    gf::test::TempFolder::TearDown();
+    gf::test::TempFolderTest::TearDown();
   }
 
  private:
@@ -118,7 +118,7 @@ TEST_F(Environment, SpecialFolders) {
   EXPECT_EQ(gf::special_folder_path(7), "");
 
   std::filesystem::create_directory(path(".config"));
-  write_bytes(path(".config/user-dirs.dirs"),
+  write_file(path(".config/user-dirs.dirs"),
               "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
               "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
   EXPECT_EQ(gf::special_folder_path(gf::csidl_personal), folder + "/Dokumente");

@@ -30,14 +30,14 @@ class DownloadTest : public test::TempFolderTest {
     service_ready_.store(service_.get());
     settings_.set_runtime_proxy(server_.origin());
     settings_.set_log_enabled(true);
-    env_.start_folder = folder_.string();
+    env_.start_folder = folder;
     env_.list_maximum.store(100);
     // Picks the stream `format` and names the file after the title, as the dialog proposes.
     shell_.choose = [this](const format_offer& offer) {
       format_choice c;
       c.chosen_format_index = format_;
       c.title = offer.title;
-      c.folder = folder_.string();
+      c.folder = folder;
       c.file_name = offer.title + "." + std::to_string(paths_.size() + 1);
       c.length_text = offer.length_line;
       c.chosen_path = c.folder + "/" + c.file_name;
@@ -139,7 +139,7 @@ TEST_F(DownloadTest, ATaskRunsFromTheAddressToDone) {
   EXPECT_EQ(entry->percent, 100);
   EXPECT_EQ(entry->title, "Generated clip of 3000000 bytes");
   EXPECT_EQ(entry->file_name, "Generated clip of 3000000 bytes.1");
-  EXPECT_EQ(entry->folder, folder_.string());
+  EXPECT_EQ(entry->folder, folder);
   EXPECT_EQ(entry->bytes, "2.90 MB");
   EXPECT_EQ(entry->length_text, "Time: 2.5 Minutes");
   EXPECT_EQ(entry->start_time.size(), 19u);
@@ -195,7 +195,7 @@ TEST_F(DownloadTest, AFailedRetrievalShowsOneMessageAndStartsNothing) {
     shell.addresses.push_back(watch_address(c.id));
     runtime_settings settings;
     settings.set_runtime_proxy(c.proxy.empty() ? server_.origin() : c.proxy);
-    task_environment env(shell, settings, row_handles_, list_, table_, running_, next_index_, folder_.string());
+    task_environment env(shell, settings, row_handles_, list_, table_, running_, next_index_, folder);
     const std::size_t requests = server_.request_count();
 
     NewURLClick(env);

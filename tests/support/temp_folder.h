@@ -18,16 +18,16 @@ class TempFolderTest : public ::testing::Test {
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "gf-test-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder = pattern;
   }
   void TearDown() override {
     std::error_code ec;
     // A test may have taken write permission away to make a save fail.
-    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(folder_, ec);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(folder, ec);
   }
 
-  std::string path(const std::string& name) const { return (folder_ / name).string(); }
+  std::string path(const std::string& name) const { return folder + "/" + name; }
 
   static std::string read_file(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -39,13 +39,13 @@ class TempFolderTest : public ::testing::Test {
   // Names of everything in the folder, to catch temporary files left behind.
   std::vector<std::string> folder_names() const {
     std::vector<std::string> names;
-    for (const auto& item : std::filesystem::directory_iterator(folder_))
+    for (const auto& item : std::filesystem::directory_iterator(folder))
       names.push_back(item.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
 
-  std::filesystem::path folder_;
+  std::string folder;
 };
 
 }  // namespace gf::test

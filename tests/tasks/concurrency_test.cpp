@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "glimmerfetch/tasks/List_make.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "glimmerfetch/tasks/List_make.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
