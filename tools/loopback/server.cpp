@@ -226,14 +226,20 @@ void server::serve(int fd) {
   std::string received;
   std::size_t head_end = std::string::npos;
   char buffer[8192];
-  while (head_end == std::string::npos) {
-    if (received.size() > max_head || !wait_ready(fd, POLLIN, wake_read_))
-      return;
-    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+  // Appends what arrives next; false once the client has gone or the server stops.
+  auto receive_more = [&] {
+    if (!wait_ready(fd, POLLIN, wake_read_))
+      return false;
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
-      return;
+      return false;
     if (n > 0)
       received.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  };
+  while (head_end == std::string::npos) {
+    if (received.size() > max_head || !receive_more())
+      return;
     head_end = received.find("\r\n\r\n");
   }
   request req;
@@ -244,13 +250,8 @@ void server::serve(int fd) {
   if (const std::string *length = req.header("Content-Length"))
     body_size = std::strtoull(length->c_str(), nullptr, 10);
   while (received.size() < head_end + 4 + body_size) {
-    if (!wait_ready(fd, POLLIN, wake_read_))
+    if (!receive_more())
       return;
-    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
-      return;
-    if (n > 0)
-      received.append(buffer, static_cast<std::size_t>(n));
   }
   req.body = received.substr(head_end + 4, body_size);
   req.raw = std::move(received);
