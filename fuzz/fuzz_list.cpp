@@ -22,8 +22,8 @@ std::map<std::string, std::string> kept(const gf::ListMake& list) {
 }
 
 std::size_t markup(const std::string& page) {
-  return static_cast<std::size_t>(std::count_if(page.begin(), page.end(),
-                                                 [](char c) { return c == '<' || c == '>' || c == '"'; }));
+  return static_cast<std::size_t>(
+      std::count_if(page.begin(), page.end(), [](char c) { return c == '<' || c == '>' || c == '"'; }));
 }
 
 }  // namespace

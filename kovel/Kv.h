@@ -29,13 +29,13 @@ extern "C" {
 struct kv_request; /* the transfer behind a prepared handle; private to the library */
 
 typedef struct kv_handle {
-  char *address_buffer;        /* address of a kv_init_common request, NUL-terminated (5,120 bytes) */
-  char *id_copy;               /* identifier given to kv_init, no terminator (15 bytes) */
-  struct kv_request *request;  /* made by each preparing export, destroyed by kv_finish */
-  int32_t step_status;         /* last step: -1 error, 0 not done, 1 done */
-  const char *body;            /* body received so far; owned by request, valid until kv_finish */
-  int32_t body_len;            /* length of body; during kv_do2 the bytes written so far */
-  int32_t stop;                /* set above 0 from another thread to end a running kv_do2 */
+  char* address_buffer;       /* address of a kv_init_common request, NUL-terminated (5,120 bytes) */
+  char* id_copy;              /* identifier given to kv_init, no terminator (15 bytes) */
+  struct kv_request* request; /* made by each preparing export, destroyed by kv_finish */
+  int32_t step_status;        /* last step: -1 error, 0 not done, 1 done */
+  const char* body;           /* body received so far; owned by request, valid until kv_finish */
+  int32_t body_len;           /* length of body; during kv_do2 the bytes written so far */
+  int32_t stop;               /* set above 0 from another thread to end a running kv_do2 */
 } kv_handle;
 
 /* The caller writes `stop` while a transfer runs, so the layout is fixed: seven 32-bit words on a
@@ -47,20 +47,20 @@ typedef char kv_handle_is_seven_words[(sizeof(kv_handle) == 28) ? 1 : -1];
 /* The progress callback of kv_do3: bytes written so far, then always 0. */
 typedef void (*kv_progress)(int32_t written, int32_t unused);
 
-KV_API kv_handle *kv_new(void);
-KV_API void kv_delete(kv_handle *h);
+KV_API kv_handle* kv_new(void);
+KV_API void kv_delete(kv_handle* h);
 
 /* Video information request for an identifier of at most 15 characters: 1, or -1. */
-KV_API int32_t kv_init(kv_handle *h, const char *video_id);
+KV_API int32_t kv_init(kv_handle* h, const char* video_id);
 /* Request of an absolute http or https address of at most 5,119 characters: 0, or -1. Redirects
  * are followed when it runs. */
-KV_API int32_t kv_init_common(kv_handle *h, const char *address);
+KV_API int32_t kv_init_common(kv_handle* h, const char* address);
 /* Search request; the query is sent unchanged (the caller escapes it): 0, or -1. */
-KV_API int32_t kv_init_search(kv_handle *h, const char *query);
+KV_API int32_t kv_init_search(kv_handle* h, const char* query);
 /* "scheme://host[:port][/path]" with a port of 1 to 5 digits (80 when absent, at most 65535): 1, or
  * -1 and then the request keeps no proxy. */
-KV_API int32_t kv_proxy(kv_handle *h, const char *proxy);
-KV_API void kv_finish(kv_handle *h);
+KV_API int32_t kv_proxy(kv_handle* h, const char* proxy);
+KV_API void kv_finish(kv_handle* h);
 
 /* Park-Miller generator (multiplier 48271), seeded from the clock when the library loads. */
 KV_API int32_t kv_random(void);
@@ -68,12 +68,12 @@ KV_API int32_t kv_random_2(int32_t lo, int32_t hi);
 
 /* Reads the response up to its "Content-Length": 0 with the length stored, or -1 (also for a status
  * outside 2xx after redirects, a missing length, or a length above 2^31-1). */
-KV_API int32_t kv_get_length(kv_handle *h, int32_t *length);
+KV_API int32_t kv_get_length(kv_handle* h, int32_t* length);
 /* Reads the whole response into memory whatever its status: 0, or -1. The body stays valid until
  * kv_finish and is followed by a NUL byte. */
-KV_API int32_t kv_do(kv_handle *h, int32_t *body_len, const char **body);
+KV_API int32_t kv_do(kv_handle* h, int32_t* body_len, const char** body);
 /* Adds "Range: bytes=<offset>-"; call after the preparing export, before the run. */
-KV_API void kv_set_range(kv_handle *h, const char *offset);
+KV_API void kv_set_range(kv_handle* h, const char* offset);
 /* Streams the body into path (created or truncated) while writing 0..100 into *percent for `total`
  * expected bytes: 0 when the body is in the file, -1 on failure, -2 when stopped (the partial file
  * stays). After every piece written it stores the piece's address in *body_slot and the count of
@@ -81,12 +81,12 @@ KV_API void kv_set_range(kv_handle *h, const char *offset);
  * percentages. The file is opened before any traffic. The transfer ends once `total` bytes are in
  * the file (the file never gets more); it fails after 120 s without a byte, and ends within about a
  * second of `stop` being set. `limit` is accepted and ignored. */
-KV_API int32_t kv_do2(kv_handle *h, const char *path, int32_t limit, int32_t total, int32_t *percent,
-                      const char **body_slot);
+KV_API int32_t kv_do2(kv_handle* h, const char* path, int32_t limit, int32_t total, int32_t* percent,
+                      const char** body_slot);
 /* Streams the body (or its first `limit` bytes when limit > 0) into path, calling progress after
  * every piece with the bytes written so far and once more when the response is complete: 0, or -1.
  * buffer_size bounds the pieces (at least 1,024). */
-KV_API int32_t kv_do3(kv_handle *h, const char *path, int32_t limit, int32_t buffer_size,
+KV_API int32_t kv_do3(kv_handle* h, const char* path, int32_t limit, int32_t buffer_size,
                       kv_progress progress);
 
 #ifdef __cplusplus

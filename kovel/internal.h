@@ -18,4 +18,4 @@ void set_random_state(std::int32_t state);
 std::chrono::milliseconds idle_limit();
 void set_idle_limit(std::chrono::milliseconds limit);
 
-} // namespace kovel
+}  // namespace kovel

@@ -11,10 +11,10 @@
 #include <vector>
 
 struct curl_easy_deleter {
-  void operator()(CURL *easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
 struct curl_slist_deleter {
-  void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using curl_easy_ptr = std::unique_ptr<CURL, curl_easy_deleter>;
 using curl_slist_ptr = std::unique_ptr<curl_slist, curl_slist_deleter>;
@@ -27,16 +27,16 @@ struct kv_request {
   std::string proxy;  // empty: no proxy (not even one from the environment)
   bool follow_redirects = false;
   bool ran = false;
-  std::string body;   // what kv_do read; NUL-terminated by std::string
+  std::string body;  // what kv_do read; NUL-terminated by std::string
   curl_slist_ptr header_list;
 
   // Sets a header, keeping the position of an earlier one of the same name.
-  void set_header(const std::string &name, std::string value);
+  void set_header(const std::string& name, std::string value);
 };
 
 namespace kovel {
 
 // The service's web host; plain HTTP.
-inline constexpr const char *web_host = "www.youtube.com";
+inline constexpr const char* web_host = "www.youtube.com";
 
-} // namespace kovel
+}  // namespace kovel

@@ -29,21 +29,18 @@ enum class mode { length, memory, stream_percent, stream_callback };
 struct file_closer {
   int fd = -1;
   file_closer() = default;
-  file_closer(const file_closer &) = delete;
-  file_closer &operator=(const file_closer &) = delete;
+  file_closer(const file_closer&) = delete;
+  file_closer& operator=(const file_closer&) = delete;
   ~file_closer() {
-    if (fd >= 0)
-      ::close(fd);
+    if (fd >= 0) ::close(fd);
   }
 };
 
-bool write_all(int fd, const char *data, std::size_t size) {
+bool write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
     data += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -51,14 +48,13 @@ bool write_all(int fd, const char *data, std::size_t size) {
 }
 
 int32_t percent_of(std::int64_t count, std::int64_t total) {
-  if (count >= total)
-    return 100;
+  if (count >= total) return 100;
   return static_cast<int32_t>(count * 100 / total);
 }
 
 struct run {
-  kv_handle *h;
-  kv_request *r;
+  kv_handle* h;
+  kv_request* r;
   mode how;
   steady::time_point last_byte = steady::now();
 
@@ -78,44 +74,40 @@ struct run {
   std::int64_t written = 0;
   std::int64_t total = 0;
   std::int64_t limit = 0;
-  int32_t *percent = nullptr;
-  const char **body_slot = nullptr;
+  int32_t* percent = nullptr;
+  const char** body_slot = nullptr;
   kv_progress progress = nullptr;
 
   bool wants_success_status() const { return how != mode::memory; }
 };
 
-bool stop_requested(kv_handle *h) { return std::atomic_ref<int32_t>(h->stop).load(std::memory_order_acquire) > 0; }
+bool stop_requested(kv_handle* h) {
+  return std::atomic_ref<int32_t>(h->stop).load(std::memory_order_acquire) > 0;
+}
 
 // Reads a decimal length; -1 when it is not one.
 std::int64_t parse_length(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-    text.remove_prefix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   std::int64_t value = -1;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec == std::errc::result_out_of_range)
-    return INT64_MAX;
-  if (ec != std::errc() || ptr == text.data() || value < 0)
-    return -1;
+  if (ec == std::errc::result_out_of_range) return INT64_MAX;
+  if (ec != std::errc() || ptr == text.data() || value < 0) return -1;
   return value;
 }
 
 bool name_is(std::string_view line, std::string_view name) {
-  if (line.size() <= name.size() || line[name.size()] != ':')
-    return false;
+  if (line.size() <= name.size() || line[name.size()] != ':') return false;
   for (std::size_t i = 0; i < name.size(); ++i)
-    if ((line[i] | 0x20) != (name[i] | 0x20))
-      return false;
+    if ((line[i] | 0x20) != (name[i] | 0x20)) return false;
   return true;
 }
 
-std::size_t on_header(char *data, std::size_t size, std::size_t count, void *user) {
-  auto &state = *static_cast<run *>(user);
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& state = *static_cast<run*>(user);
   std::size_t bytes = size * count;
   state.last_byte = steady::now();
   std::string_view line(data, bytes);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-    line.remove_suffix(1);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.starts_with("HTTP/")) {
     state.status = 0;
     state.length = -1;
@@ -128,11 +120,9 @@ std::size_t on_header(char *data, std::size_t size, std::size_t count, void *use
   } else if (line.empty()) {
     bool interim = state.status >= 100 && state.status < 200;
     bool followed = state.r->follow_redirects && state.location && state.status >= 300 && state.status < 400;
-    if (interim || followed)
-      return bytes;
+    if (interim || followed) return bytes;
     state.head_done = true;
-    if (state.how == mode::length)
-      return 0;  // the length is known; the body is not wanted
+    if (state.how == mode::length) return 0;  // the length is known; the body is not wanted
     if (state.wants_success_status() && (state.status < 200 || state.status > 299)) {
       state.bad_status = true;
       return 0;
@@ -145,76 +135,78 @@ std::size_t on_header(char *data, std::size_t size, std::size_t count, void *use
   return bytes;
 }
 
-std::size_t on_body(char *data, std::size_t size, std::size_t count, void *user) {
-  auto &state = *static_cast<run *>(user);
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& state = *static_cast<run*>(user);
   std::size_t bytes = size * count;
   state.last_byte = steady::now();
-  kv_handle *h = state.h;
+  kv_handle* h = state.h;
   // A body is only saved after the head of a final response with a success status.
   if (state.wants_success_status() && !state.head_done) {
     state.bad_status = true;
     return 0;
   }
   switch (state.how) {
-  case mode::length:
-    return 0;
-  case mode::memory:
-    if (state.r->body.size() + bytes > static_cast<std::size_t>(INT32_MAX)) {
-      state.failed = true;
+    case mode::length:
       return 0;
+    case mode::memory:
+      if (state.r->body.size() + bytes > static_cast<std::size_t>(INT32_MAX)) {
+        state.failed = true;
+        return 0;
+      }
+      state.r->body.append(data, bytes);
+      h->body = state.r->body.data();
+      h->body_len = static_cast<int32_t>(state.r->body.size());
+      return bytes;
+    case mode::stream_percent: {
+      if (stop_requested(h)) {
+        state.stopped = true;
+        return 0;
+      }
+      // The file never gets more than the expected total.
+      auto piece = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(bytes), state.total - state.written));
+      if (!write_all(state.fd, data, piece)) {
+        state.failed = true;
+        return 0;
+      }
+      state.written += static_cast<std::int64_t>(piece);
+      if (state.body_slot != nullptr) *state.body_slot = data;
+      std::atomic_ref<int32_t>(h->body_len)
+          .store(static_cast<int32_t>(std::min<std::int64_t>(state.written, INT32_MAX)),
+                 std::memory_order_release);
+      std::atomic_ref<int32_t>(*state.percent)
+          .store(percent_of(state.written, state.total), std::memory_order_release);
+      if (state.written >= state.total) {
+        state.enough = true;
+        return 0;
+      }
+      return bytes;
     }
-    state.r->body.append(data, bytes);
-    h->body = state.r->body.data();
-    h->body_len = static_cast<int32_t>(state.r->body.size());
-    return bytes;
-  case mode::stream_percent: {
-    if (stop_requested(h)) {
-      state.stopped = true;
-      return 0;
+    case mode::stream_callback: {
+      std::size_t piece = bytes;
+      if (state.limit > 0)
+        piece = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(bytes), state.limit - state.written));
+      if (state.written + static_cast<std::int64_t>(piece) > INT32_MAX || !write_all(state.fd, data, piece)) {
+        state.failed = true;
+        return 0;
+      }
+      state.written += static_cast<std::int64_t>(piece);
+      h->body_len = static_cast<int32_t>(state.written);
+      if (state.progress != nullptr) state.progress(static_cast<int32_t>(state.written), 0);
+      if (state.limit > 0 && state.written >= state.limit) {
+        state.enough = true;
+        return 0;
+      }
+      return bytes;
     }
-    // The file never gets more than the expected total.
-    auto piece = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(bytes), state.total - state.written));
-    if (!write_all(state.fd, data, piece)) {
-      state.failed = true;
-      return 0;
-    }
-    state.written += static_cast<std::int64_t>(piece);
-    if (state.body_slot != nullptr)
-      *state.body_slot = data;
-    std::atomic_ref<int32_t>(h->body_len)
-        .store(static_cast<int32_t>(std::min<std::int64_t>(state.written, INT32_MAX)), std::memory_order_release);
-    std::atomic_ref<int32_t>(*state.percent).store(percent_of(state.written, state.total), std::memory_order_release);
-    if (state.written >= state.total) {
-      state.enough = true;
-      return 0;
-    }
-    return bytes;
-  }
-  case mode::stream_callback: {
-    std::size_t piece = bytes;
-    if (state.limit > 0)
-      piece = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(bytes), state.limit - state.written));
-    if (state.written + static_cast<std::int64_t>(piece) > INT32_MAX || !write_all(state.fd, data, piece)) {
-      state.failed = true;
-      return 0;
-    }
-    state.written += static_cast<std::int64_t>(piece);
-    h->body_len = static_cast<int32_t>(state.written);
-    if (state.progress != nullptr)
-      state.progress(static_cast<int32_t>(state.written), 0);
-    if (state.limit > 0 && state.written >= state.limit) {
-      state.enough = true;
-      return 0;
-    }
-    return bytes;
-  }
   }
   return 0;
 }
 
 // curl calls this at least once a second, also while nothing arrives.
-int on_tick(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto &state = *static_cast<run *>(user);
+int on_tick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& state = *static_cast<run*>(user);
   if (state.how == mode::stream_percent && stop_requested(state.h)) {
     state.stopped = true;
     return 1;
@@ -227,24 +219,22 @@ int on_tick(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 // Sets the options common to every run and performs the transfer.
-CURLcode perform(run &state) {
-  kv_request &r = *state.r;
-  CURL *e = r.easy.get();
-  curl_slist *list = nullptr;
-  auto add = [&list](const std::string &line) {
-    curl_slist *grown = curl_slist_append(list, line.c_str());
-    if (grown == nullptr)
-      return false;
+CURLcode perform(run& state) {
+  kv_request& r = *state.r;
+  CURL* e = r.easy.get();
+  curl_slist* list = nullptr;
+  auto add = [&list](const std::string& line) {
+    curl_slist* grown = curl_slist_append(list, line.c_str());
+    if (grown == nullptr) return false;
     list = grown;
     return true;
   };
   bool listed = true;
-  for (const auto &[name, value] : r.headers)
+  for (const auto& [name, value] : r.headers)
     listed = listed && add(value.empty() ? name + ";" : name + ": " + value);  // "Name;" sends "Name:"
   listed = listed && add("Proxy-Connection:");  // an empty entry keeps curl's own out
   r.header_list.reset(list);
-  if (!listed)
-    return CURLE_OUT_OF_MEMORY;
+  if (!listed) return CURLE_OUT_OF_MEMORY;
 
   curl_easy_setopt(e, CURLOPT_URL, r.address.c_str());
   curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
@@ -265,53 +255,54 @@ CURLcode perform(run &state) {
   curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_tick);
   curl_easy_setopt(e, CURLOPT_XFERINFODATA, &state);
-  if (state.how == mode::stream_percent)
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, stream_buffer_size);
+  if (state.how == mode::stream_percent) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, stream_buffer_size);
   state.last_byte = steady::now();
   return curl_easy_perform(e);
 }
 
 // A handle is run once, after a successful preparation.
-bool claim(kv_handle *h) {
-  if (h == nullptr || h->request == nullptr || !h->request->easy || h->request->ran)
-    return false;
+bool claim(kv_handle* h) {
+  if (h == nullptr || h->request == nullptr || !h->request->easy || h->request->ran) return false;
   h->request->ran = true;
   h->step_status = 0;
   return true;
 }
 
-bool open_for_writing(const char *path, file_closer &file) {
+bool open_for_writing(const char* path, file_closer& file) {
   file.fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   return file.fd >= 0;
 }
 
-template <class F> int32_t guarded(kv_handle *h, F &&body) noexcept {
+template <class F>
+int32_t guarded(kv_handle* h, F&& body) noexcept {
   try {
     return body();
   } catch (...) {
-    if (h != nullptr)
-      h->step_status = -1;
+    if (h != nullptr) h->step_status = -1;
     return -1;
   }
 }
 
-} // namespace
+}  // namespace
 
-std::chrono::milliseconds idle_limit() { return std::chrono::milliseconds(idle_limit_ms.load(std::memory_order_relaxed)); }
+std::chrono::milliseconds idle_limit() {
+  return std::chrono::milliseconds(idle_limit_ms.load(std::memory_order_relaxed));
+}
 
-void set_idle_limit(std::chrono::milliseconds limit) { idle_limit_ms.store(limit.count(), std::memory_order_relaxed); }
+void set_idle_limit(std::chrono::milliseconds limit) {
+  idle_limit_ms.store(limit.count(), std::memory_order_relaxed);
+}
 
-} // namespace kovel
+}  // namespace kovel
 
 using kovel::mode;
 using kovel::run;
 
 extern "C" {
 
-KV_API int32_t kv_get_length(kv_handle *h, int32_t *length) {
+KV_API int32_t kv_get_length(kv_handle* h, int32_t* length) {
   return kovel::guarded(h, [&]() -> int32_t {
-    if (length == nullptr || !kovel::claim(h))
-      return -1;
+    if (length == nullptr || !kovel::claim(h)) return -1;
     run state{h, h->request, mode::length};
     h->body = nullptr;
     h->body_len = 0;
@@ -319,17 +310,15 @@ KV_API int32_t kv_get_length(kv_handle *h, int32_t *length) {
     bool ok = state.head_done && !state.idle && state.status >= 200 && state.status <= 299 &&
               state.length >= 0 && state.length <= INT32_MAX;
     h->step_status = ok ? 0 : -1;
-    if (!ok)
-      return -1;
+    if (!ok) return -1;
     *length = static_cast<int32_t>(state.length);
     return 0;
   });
 }
 
-KV_API int32_t kv_do(kv_handle *h, int32_t *body_len, const char **body) {
+KV_API int32_t kv_do(kv_handle* h, int32_t* body_len, const char** body) {
   return kovel::guarded(h, [&]() -> int32_t {
-    if (body_len == nullptr || body == nullptr || !kovel::claim(h))
-      return -1;
+    if (body_len == nullptr || body == nullptr || !kovel::claim(h)) return -1;
     run state{h, h->request, mode::memory};
     CURLcode result = kovel::perform(state);
     if (result != CURLE_OK || state.failed) {
@@ -345,12 +334,11 @@ KV_API int32_t kv_do(kv_handle *h, int32_t *body_len, const char **body) {
   });
 }
 
-KV_API int32_t kv_do2(kv_handle *h, const char *path, int32_t limit, int32_t total, int32_t *percent,
-                      const char **body_slot) {
+KV_API int32_t kv_do2(kv_handle* h, const char* path, int32_t limit, int32_t total, int32_t* percent,
+                      const char** body_slot) {
   (void)limit;
   return kovel::guarded(h, [&]() -> int32_t {
-    if (path == nullptr || percent == nullptr || total < 1 || !kovel::claim(h))
-      return -1;
+    if (path == nullptr || percent == nullptr || total < 1 || !kovel::claim(h)) return -1;
     kovel::file_closer file;
     if (!kovel::open_for_writing(path, file)) {
       h->step_status = -1;
@@ -361,13 +349,14 @@ KV_API int32_t kv_do2(kv_handle *h, const char *path, int32_t limit, int32_t tot
     state.total = total;
     state.percent = percent;
     state.body_slot = body_slot;
-    std::atomic_ref<int32_t>(h->body_len).store(0, std::memory_order_release);  // a watcher may read it already
+    std::atomic_ref<int32_t>(h->body_len)
+        .store(0, std::memory_order_release);  // a watcher may read it already
     CURLcode result = kovel::perform(state);
-    if (state.stopped)
-      return -2;
+    if (state.stopped) return -2;
     if (state.enough || (result == CURLE_OK && !state.failed)) {
       // A body shorter than expected still ends the transfer; the percentage tells how far it got.
-      std::atomic_ref<int32_t>(*percent).store(kovel::percent_of(state.written, total), std::memory_order_release);
+      std::atomic_ref<int32_t>(*percent).store(kovel::percent_of(state.written, total),
+                                               std::memory_order_release);
       h->step_status = 1;
       return 0;
     }
@@ -376,10 +365,10 @@ KV_API int32_t kv_do2(kv_handle *h, const char *path, int32_t limit, int32_t tot
   });
 }
 
-KV_API int32_t kv_do3(kv_handle *h, const char *path, int32_t limit, int32_t buffer_size, kv_progress progress) {
+KV_API int32_t kv_do3(kv_handle* h, const char* path, int32_t limit, int32_t buffer_size,
+                      kv_progress progress) {
   return kovel::guarded(h, [&]() -> int32_t {
-    if (path == nullptr || buffer_size < 1 || !kovel::claim(h))
-      return -1;
+    if (path == nullptr || buffer_size < 1 || !kovel::claim(h)) return -1;
     kovel::file_closer file;
     if (!kovel::open_for_writing(path, file)) {
       h->step_status = -1;
@@ -404,10 +393,9 @@ KV_API int32_t kv_do3(kv_handle *h, const char *path, int32_t limit, int32_t buf
       return -1;
     }
     h->step_status = 1;
-    if (progress != nullptr)
-      progress(static_cast<int32_t>(state.written), 0);
+    if (progress != nullptr) progress(static_cast<int32_t>(state.written), 0);
     return 0;
   });
 }
 
-} // extern "C"
+}  // extern "C"

@@ -29,7 +29,9 @@ namespace {
 using steady = std::chrono::steady_clock;
 constexpr int task_total = 50;
 
-double ms(steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(steady::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double thread_cpu_ms() {
   rusage usage{};
@@ -60,7 +62,9 @@ class timing_desktop : public gf::task_desktop {
   void show_message(const std::string& text, const std::string&, gf::message_icon) override {
     std::fprintf(stderr, "unexpected message: %s\n", text.c_str());
   }
-  void show_placed_message(const std::string& text, int, int) override { show_message(text, "", gf::message_icon::none); }
+  void show_placed_message(const std::string& text, int, int) override {
+    show_message(text, "", gf::message_icon::none);
+  }
   std::string ask_address() override { return next_address; }
   gf::format_choice ask_format(const gf::format_offer& offer) override {
     gf::format_choice c;
@@ -78,7 +82,8 @@ class timing_desktop : public gf::task_desktop {
     if (texts.status != "Done" && texts.status != "Fail" && texts.status != "Time out") return;
     const std::lock_guard lock(guard_);
     if (texts.status == "Done")
-      durations_[std::stoi(std::filesystem::path(texts.title).stem().string())] = steady::now() - chosen_.at(texts.title);
+      durations_[std::stoi(std::filesystem::path(texts.title).stem().string())] =
+          steady::now() - chosen_.at(texts.title);
     else
       ++failed_;
     ended_.notify_all();
@@ -133,7 +138,8 @@ double plain_transfer_ms(const std::string& origin, std::int64_t size, const std
 }  // namespace
 
 int main() {
-  const std::string folder = std::filesystem::temp_directory_path() / ("gf-bench-tasks-" + std::to_string(::getpid()));
+  const std::string folder =
+      std::filesystem::temp_directory_path() / ("gf-bench-tasks-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
 
   std::atomic<const standin::service*> answers{nullptr};
@@ -150,10 +156,12 @@ int main() {
 
   std::vector<std::int64_t> sizes;
   for (int k = 0; k < task_total; ++k)
-    sizes.push_back(static_cast<std::int64_t>(std::llround(1024.0 * std::pow(1024.0, k / double(task_total - 1)))));
+    sizes.push_back(
+        static_cast<std::int64_t>(std::llround(1024.0 * std::pow(1024.0, k / double(task_total - 1)))));
 
   std::vector<double> plain;
-  for (std::int64_t size : sizes) plain.push_back(plain_transfer_ms(server.origin(), size, folder + "/plain"));
+  for (std::int64_t size : sizes)
+    plain.push_back(plain_transfer_ms(server.origin(), size, folder + "/plain"));
 
   timing_desktop shell(folder);
   gf::runtime_settings settings;
@@ -195,9 +203,10 @@ int main() {
     std::printf("%zu of %d tasks failed\n", shell.failed(), task_total);
     return 1;
   }
-  std::printf("tasks median %.1f ms, p95 %.1f ms, transfer alone median %.1f ms, overhead median %.1f ms, "
-              "CPU %.2f ms per task\n",
-              percentile(done, 0.5), percentile(done, 0.95), percentile(plain, 0.5), percentile(overhead, 0.5),
-              program_cpu / task_total);
+  std::printf(
+      "tasks median %.1f ms, p95 %.1f ms, transfer alone median %.1f ms, overhead median %.1f ms, "
+      "CPU %.2f ms per task\n",
+      percentile(done, 0.5), percentile(done, 0.95), percentile(plain, 0.5), percentile(overhead, 0.5),
+      program_cpu / task_total);
   return 0;
 }

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
+extern char** environ;
 
 namespace {
 
@@ -32,34 +32,30 @@ struct outcome {
 };
 
 // Runs argv to its end; wall time and the child's peak RSS.
-outcome run_child(const std::vector<std::string> &args) {
-  std::vector<char *> argv;
-  for (const auto &a : args)
-    argv.push_back(const_cast<char *>(a.c_str()));
+outcome run_child(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   outcome result;
   auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-    return result;
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return result;
   int status = 0;
   rusage usage{};
-  if (::wait4(pid, &status, 0, &usage) != pid)
-    return result;
+  if (::wait4(pid, &status, 0, &usage) != pid) return result;
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
   result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return result;
 }
 
-bool file_is_body(const std::string &path, std::uint64_t size) {
+bool file_is_body(const std::string& path, std::uint64_t size) {
   std::ifstream in(path, std::ios::binary);
   std::string block(1 << 20, '\0');
   std::uint64_t offset = 0;
   while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
     std::string_view got(block.data(), static_cast<std::size_t>(in.gcount()));
-    if (gf::loopback::pattern_mismatch(offset, got) != got.size())
-      return false;
+    if (gf::loopback::pattern_mismatch(offset, got) != got.size()) return false;
     offset += got.size();
   }
   return offset == size;
@@ -70,10 +66,10 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-int kv_client(const char *address, const char *path, const char *total_text) {
-  kv_handle *h = kv_new();
+int kv_client(const char* address, const char* path, const char* total_text) {
+  kv_handle* h = kv_new();
   int32_t percent = 0;
-  const char *slot = nullptr;
+  const char* slot = nullptr;
   int32_t result = kv_init_common(h, address) == 0
                        ? kv_do2(h, path, 0, static_cast<int32_t>(std::atol(total_text)), &percent, &slot)
                        : -1;
@@ -82,15 +78,14 @@ int kv_client(const char *address, const char *path, const char *total_text) {
   return result == 0 && percent == 100 ? 0 : 1;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv) {
-  if (argc == 5 && std::string(argv[1]) == "--kv-client")
-    return kv_client(argv[2], argv[3], argv[4]);
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--kv-client") return kv_client(argv[2], argv[3], argv[4]);
 
   const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
   const std::uint64_t size = mib << 20;
-  gf::loopback::server s([size](const gf::loopback::request &req, gf::loopback::connection &conn) {
+  gf::loopback::server s([size](const gf::loopback::request& req, gf::loopback::connection& conn) {
     std::uint64_t n = req.target == "/small" ? (16u << 20) : size;
     gf::loopback::send_generated(conn, n, true, 256 * 1024);
   });
@@ -99,8 +94,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   std::string dir_template = (std::filesystem::temp_directory_path() / "bench-transfer-XXXXXX").string();
-  if (::mkdtemp(dir_template.data()) == nullptr)
-    return 1;
+  if (::mkdtemp(dir_template.data()) == nullptr) return 1;
   const std::filesystem::path dir = dir_template;
   const std::string self = "/proc/self/exe";
   const std::string address = s.origin() + "/body";
@@ -127,7 +121,8 @@ int main(int argc, char **argv) {
   }
   // The same download of a 16 MiB body: the peak RSS should not depend on the body's size.
   std::string small_file = (dir / "small").string();
-  outcome small = run_child({self_path, "--kv-client", s.origin() + "/small", small_file, std::to_string(16u << 20)});
+  outcome small =
+      run_child({self_path, "--kv-client", s.origin() + "/small", small_file, std::to_string(16u << 20)});
   std::printf("kv_do2 peak RSS for a 16 MiB body: %.1f MiB%s\n", small.peak_mib, small.ok ? "" : " (FAILED)");
   std::filesystem::remove_all(dir);
 

@@ -57,8 +57,9 @@ void write_config_file(config_map& map, std::ostream& out) {
   text += "# if using_proxy = false then proxy line will be ignored.\n";
   text += "proxy = " + value("proxy") + "\n";
   text += "# we now support 3 system macro folders: DOCUMENTS , TEMP, and USER\n";
-  text += "# the DOCUMENTS points to \"my documents\", TEMP points to user's temporary folder, USER points "
-          "to windows USER profile\n";
+  text +=
+      "# the DOCUMENTS points to \"my documents\", TEMP points to user's temporary folder, USER points "
+      "to windows USER profile\n";
   text += "save_folder = " + value("save_folder") + "\n";
   text += "# the line of below is setting for capability of GlimmerFetch's list window.\n";
   text += "list_maximum = " + value("list_maximum") + "\n";

@@ -17,9 +17,12 @@ std::string replace_first(std::string_view text, std::size_t at, std::size_t len
 
 std::string special_folder_path(std::uint16_t folder_id) {
   switch (folder_id) {
-    case csidl_personal: return platform::documents_folder();
-    case csidl_profile: return platform::profile_folder();
-    default: return {};
+    case csidl_personal:
+      return platform::documents_folder();
+    case csidl_profile:
+      return platform::profile_folder();
+    default:
+      return {};
   }
 }
 
@@ -56,9 +59,12 @@ folder_resolution resolve_folder_macro(std::string_view value, const folder_plac
 folder_resolution resolve_folder_macro(std::string_view value) {
   // Only the place that the value names is looked up, as each lookup may touch the file system.
   folder_places places;
-  if (value.find("DOCUMENTS") != std::string_view::npos) places.documents = special_folder_path(csidl_personal);
-  else if (value.find("TEMP") != std::string_view::npos) places.temp = environment_value("temp");
-  else if (value.find("USER") != std::string_view::npos) places.profile = special_folder_path(csidl_profile);
+  if (value.find("DOCUMENTS") != std::string_view::npos)
+    places.documents = special_folder_path(csidl_personal);
+  else if (value.find("TEMP") != std::string_view::npos)
+    places.temp = environment_value("temp");
+  else if (value.find("USER") != std::string_view::npos)
+    places.profile = special_folder_path(csidl_profile);
   return resolve_folder_macro(value, places);
 }
 
@@ -73,6 +79,8 @@ std::string to_folder_macro(std::string_view path, const folder_places& places) 
   return std::string(path);
 }
 
-std::string to_folder_macro(std::string_view path) { return to_folder_macro(path, current_folder_places()); }
+std::string to_folder_macro(std::string_view path) {
+  return to_folder_macro(path, current_folder_places());
+}
 
 }  // namespace gf

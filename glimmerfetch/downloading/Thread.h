@@ -56,8 +56,14 @@ struct task_environment {
   task_environment(task_desktop& shell_, const runtime_settings& settings_, row_handle_map& row_handles_,
                    ListMake& list_, task_records& table_, running_counter& running_,
                    std::atomic<int32_t>& next_index_, std::string start_folder_)
-      : shell(shell_), settings(settings_), row_handles(row_handles_), list(list_), table(table_),
-        running(running_), next_index(next_index_), start_folder(std::move(start_folder_)) {}
+      : shell(shell_),
+        settings(settings_),
+        row_handles(row_handles_),
+        list(list_),
+        table(table_),
+        running(running_),
+        next_index(next_index_),
+        start_folder(std::move(start_folder_)) {}
 
   task_desktop& shell;
   const runtime_settings& settings;

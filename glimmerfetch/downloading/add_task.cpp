@@ -11,7 +11,8 @@ namespace {
 
 format_offer make_offer(const data_pack& pack) {
   format_offer offer;
-  for (const internal_data& f : pack.formats) offer.lines.push_back(choice_line(f.type, f.codecs, f.resolution));
+  for (const internal_data& f : pack.formats)
+    offer.lines.push_back(choice_line(f.type, f.codecs, f.resolution));
   offer.title = platform::to_local_text(pack.title);
   offer.length_line = length_line(pack.length_seconds);
   return offer;

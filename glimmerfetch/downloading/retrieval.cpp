@@ -21,7 +21,8 @@ void retrieve_video_info(Parser& parser, data_pack& pack, task_environment& env)
     // The answer belongs to the request: copy it, up to a NUL byte, before the request goes.
     const auto size = static_cast<std::size_t>(pack.answer_size > 0 ? pack.answer_size : 0);
     const void* nul = pack.answer != nullptr ? std::memchr(pack.answer, 0, size) : nullptr;
-    const std::size_t kept = nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - pack.answer) : size;
+    const std::size_t kept =
+        nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - pack.answer) : size;
     parser.answer_text.assign(pack.answer != nullptr ? pack.answer : "", pack.answer != nullptr ? kept : 0);
   }
   if (h != nullptr) {

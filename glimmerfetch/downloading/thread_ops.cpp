@@ -25,7 +25,8 @@ void worker_set::start(std::function<void()> procedure) {
   std::vector<worker> finished;
   {
     const std::lock_guard lock(guard_);
-    auto gone = std::partition(workers_.begin(), workers_.end(), [](const worker& w) { return !w.ended->load(); });
+    auto gone =
+        std::partition(workers_.begin(), workers_.end(), [](const worker& w) { return !w.ended->load(); });
     std::move(gone, workers_.end(), std::back_inserter(finished));
     workers_.erase(gone, workers_.end());
     workers_.push_back({std::thread([procedure = std::move(procedure), ended] {
@@ -48,7 +49,8 @@ void worker_set::wait_all() {
 
 int32_t worker_set::running() const {
   const std::lock_guard lock(guard_);
-  return static_cast<int32_t>(std::count_if(workers_.begin(), workers_.end(), [](const worker& w) { return !w.ended->load(); }));
+  return static_cast<int32_t>(
+      std::count_if(workers_.begin(), workers_.end(), [](const worker& w) { return !w.ended->load(); }));
 }
 
 }  // namespace gf

@@ -24,7 +24,9 @@ struct transfer_params {
   int32_t result = -1;  // read by the worker only after joining
 };
 
-int32_t load_percent(transfer_params& p) { return std::atomic_ref<int32_t>(p.percent).load(std::memory_order_acquire); }
+int32_t load_percent(transfer_params& p) {
+  return std::atomic_ref<int32_t>(p.percent).load(std::memory_order_acquire);
+}
 
 void transfer_thread(task_environment& env, transfer_params& p) {
   const int32_t number = p.task_index + 1;
@@ -135,7 +137,10 @@ void download_worker(task_environment& env, data_pack pack, int32_t index, forma
   } else {
     record.status = "0 %";
     record.bytes = size_text(size);
-    store([&] { env.list.add_entry(video_id); return true; });
+    store([&] {
+      env.list.add_entry(video_id);
+      return true;
+    });
     store([&] { return env.list.set_title(video_id, choice.title); });
     store([&] { return env.list.set_file(video_id, choice.file_name, choice.folder); });
     store([&] { return env.list.set_bytes(video_id, record.bytes); });

@@ -41,14 +41,17 @@ bool is_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-int hex_value(char c) { return c <= '9' ? c - '0' : (c & ~0x20) - 'A' + 10; }
-
-bool is_id_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_';
+int hex_value(char c) {
+  return c <= '9' ? c - '0' : (c & ~0x20) - 'A' + 10;
 }
 
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_id_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+bool is_space(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 }  // namespace
 
@@ -174,8 +177,10 @@ void finish_video_info(data_pack& pack) {
 
   for (internal_data& f : pack.formats) {
     for (char& c : f.type) {
-      if (c == '/') c = ':';
-      else if (c == '+') c = ' ';
+      if (c == '/')
+        c = ':';
+      else if (c == '+')
+        c = ' ';
     }
     if (f.codecs != no_codec_format)
       f.codecs = f.codecs.size() >= 2 ? f.codecs.substr(1, f.codecs.size() - 2) : std::string();
@@ -252,8 +257,7 @@ results_outcome ParserSearch::parse_results(const char* page, std::int32_t size)
     }
     p.remove_prefix(close);
   }
-  results.insert(results.end(), std::make_move_iterator(found.begin()),
-                 std::make_move_iterator(found.end()));
+  results.insert(results.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
   return {static_cast<int>(results.size()), {}};
 }
 
@@ -261,8 +265,7 @@ std::string safe_file_name(std::string_view name) {
   std::string out(name);
   for (char& c : out) {
     const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos)
-      c = '_';
+    if (b < 0x20 || b == 0x7F || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
   }
   if (out == "." || out == "..") out.assign(out.size(), '_');
   return out;

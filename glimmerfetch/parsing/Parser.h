@@ -30,9 +30,9 @@ struct data_pack {
   std::int32_t answer_size = 0;
   const char* answer = nullptr;
 
-  std::string title;  // UTF-8 bytes of the answer, at most title_capacity
+  std::string title;              // UTF-8 bytes of the answer, at most title_capacity
   std::int32_t title_length = 0;  // always title.size()
-  internal_data current_format;  // after parsing, a copy of the last stream
+  internal_data current_format;   // after parsing, a copy of the last stream
   std::string page_address;
   std::string video_id;
   std::int32_t length_seconds = 0;

@@ -16,7 +16,9 @@ std::string local_time_text(std::chrono::system_clock::time_point when) {
   return text;
 }
 
-std::string local_time_text() { return local_time_text(std::chrono::system_clock::now()); }
+std::string local_time_text() {
+  return local_time_text(std::chrono::system_clock::now());
+}
 
 void sleep_ms(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

@@ -8,7 +8,9 @@ extern char** environ;
 namespace gf::platform {
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool same_without_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -35,8 +37,10 @@ std::string documents_from_user_dirs(const std::string& home) {
     const std::size_t end = line.find('"', key.size());
     if (end == std::string::npos) return {};
     std::string value = line.substr(key.size(), end - key.size());
-    if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
-    else if (value.empty() || value[0] != '/') return {};  // only absolute or $HOME-relative paths
+    if (value.compare(0, 5, "$HOME") == 0)
+      value = home + value.substr(5);
+    else if (value.empty() || value[0] != '/')
+      return {};  // only absolute or $HOME-relative paths
     return value;
   }
   return {};
@@ -44,7 +48,9 @@ std::string documents_from_user_dirs(const std::string& home) {
 
 }  // namespace
 
-std::string profile_folder() { return exact_environment_value("HOME"); }
+std::string profile_folder() {
+  return exact_environment_value("HOME");
+}
 
 std::string documents_folder() {
   if (std::string dir = exact_environment_value("XDG_DOCUMENTS_DIR"); !dir.empty()) return dir;

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <string_view>
 
+#include "glimmerfetch/platform/files.h"
 #include "glimmerfetch/platform/text.h"
 #include "glimmerfetch/tasks/List_make.h"
-#include "glimmerfetch/platform/files.h"
 
 namespace gf {
 namespace {

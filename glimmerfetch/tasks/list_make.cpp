@@ -11,7 +11,9 @@ running_counter running_count;
 std::atomic<bool> row_removed{false};
 
 namespace {
-std::string local_time_now() { return platform::local_time_text(); }
+std::string local_time_now() {
+  return platform::local_time_text();
+}
 }  // namespace
 
 ListMake::ListMake() : ListMake(&local_time_now) {}
@@ -95,8 +97,7 @@ int32_t load_task_rows(const ListMake& list, task_records& table, std::atomic<in
   int32_t added = 0;
   list.for_each_entry([&](const ListMake::_& e) {
     const int32_t index = next_index.fetch_add(1);
-    detail_thing record{std::to_string(index + 1), e.title, e.done ? "Done" : "Fail", e.bytes,
-                        e.video_id};
+    detail_thing record{std::to_string(index + 1), e.title, e.done ? "Done" : "Fail", e.bytes, e.video_id};
     if (table.append(index, record) != 0) ++added;
   });
   return added;

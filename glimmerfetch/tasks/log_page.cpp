@@ -1,8 +1,8 @@
 // The log page: an XHTML table of this run's downloads, rebuilt whole at the end of every task.
 #include <string_view>
 
-#include "glimmerfetch/tasks/List_make.h"
 #include "glimmerfetch/platform/files.h"
+#include "glimmerfetch/tasks/List_make.h"
 
 namespace gf {
 namespace {
@@ -72,18 +72,26 @@ constexpr std::string_view page_header =
     "</form>\n"
     "<table class=\"GlimmerFetch\">\n";
 
-constexpr std::string_view page_footer =
-    "<tr>\n<td colspan=\"4\"></td>\n</tr>\n</table>\n</body>\n</html>\n";
+constexpr std::string_view page_footer = "<tr>\n<td colspan=\"4\"></td>\n</tr>\n</table>\n</body>\n</html>\n";
 
 // Titles and file names come from the service and the user: escaped, they cannot break the markup.
 void append_escaped(std::string& out, std::string_view text) {
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
 }
@@ -96,8 +104,9 @@ void append_row(std::string& out, const ListMake::_& e, bool dark) {
   append_escaped(out, e.length_text);
   out += "</td>\n<td width=\"300\"><a class=\"list subject\">";
   append_escaped(out, e.file_name);
-  out += "</a> <span class=\"refs\"> <span class=\"head\" title=\"reserved\"></span></span></td>\n"
-         "<td width=\"50\" class=\"link\">";
+  out +=
+      "</a> <span class=\"refs\"> <span class=\"head\" title=\"reserved\"></span></span></td>\n"
+      "<td width=\"50\" class=\"link\">";
   out += e.done ? "Done" : "Fail";
   out += "</td>\n<td width=\"50\" class=\"link\">";
   out += std::to_string(e.percent);

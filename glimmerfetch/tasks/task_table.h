@@ -76,6 +76,8 @@ class running_counter {
 };
 
 // Reads and clears a flag in one step: of several threads, only the first sees it set.
-inline bool take_flag(std::atomic<bool>& flag) { return flag.exchange(false); }
+inline bool take_flag(std::atomic<bool>& flag) {
+  return flag.exchange(false);
+}
 
 }  // namespace gf

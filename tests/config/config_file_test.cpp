@@ -33,8 +33,10 @@ TEST(ReadConfigFile, LineKinds) {
   const ReadCase cases[] = {
       {"only comments and empty lines", "# one\r\n\r\n   # two\n\n\t#x=1\r\n", read_status::ok, {}},
       {"hash after a value belongs to it", "proxy = a # b\r\n", read_status::ok, {{"proxy", "a # b"}}},
-      {"blanks around key and value go, inner spaces stay", " \tsave_folder \t=\t My Videos \t\r\n",
-       read_status::ok, {{"save_folder", "My Videos"}}},
+      {"blanks around key and value go, inner spaces stay",
+       " \tsave_folder \t=\t My Videos \t\r\n",
+       read_status::ok,
+       {{"save_folder", "My Videos"}}},
       {"split at the first =", "proxy = a=b\r\n", read_status::ok, {{"proxy", "a=b"}}},
       {"empty key", "= x\r\n", read_status::ok, {{"", "x"}}},
       {"empty value", "log_out =\r\n", read_status::ok, {{"log_out", ""}}},
@@ -44,8 +46,10 @@ TEST(ReadConfigFile, LineKinds) {
       {"only one CR is removed", "a = x\r\r\n", read_status::ok, {{"a", "x\r"}}},
       {"line beginning with CR is skipped", "\rnot a setting\r\n", read_status::ok, {}},
       {"NUL ends the line's text", std::string("a = 1\0junk\r\n", 12), read_status::ok, {{"a", "1"}}},
-      {"long line read whole", "save_folder = " + std::string(1000, 'v') + "\r\nlog_out = true\r\n",
-       read_status::ok, {{"save_folder", std::string(1000, 'v')}, {"log_out", "true"}}},
+      {"long line read whole",
+       "save_folder = " + std::string(1000, 'v') + "\r\nlog_out = true\r\n",
+       read_status::ok,
+       {{"save_folder", std::string(1000, 'v')}, {"log_out", "true"}}},
       {"line without = after valid ones", "a = 1\r\njunk\r\nb = 2\r\n", read_status::malformed, {{"a", "1"}}},
       {"blanks then CR is not an empty line", "a = 1\r\n \t\r\n", read_status::malformed, {{"a", "1"}}},
   };
@@ -90,8 +94,13 @@ std::string written(config_map& map) {
 }
 
 TEST(WriteConfigFile, TheTemplateWithTheFiveValues) {
-  config_map map = {{"using_proxy", "true"}, {"proxy", "http://127.0.0.1:8080"}, {"save_folder", "USER/Videos"},
-                    {"list_maximum", "100"}, {"log_out", "false"}, {"unknown", "dropped"}, {"", "dropped"}};
+  config_map map = {{"using_proxy", "true"},
+                    {"proxy", "http://127.0.0.1:8080"},
+                    {"save_folder", "USER/Videos"},
+                    {"list_maximum", "100"},
+                    {"log_out", "false"},
+                    {"unknown", "dropped"},
+                    {"", "dropped"}};
   EXPECT_EQ(written(map), template_bytes);
 }
 
@@ -105,7 +114,10 @@ TEST(WriteConfigFile, AbsentKeysAreInsertedAndWrittenEmpty) {
 
 TEST(WriteConfigFile, ReadsBackAndRewritesToIdenticalBytes) {
   const std::vector<config_map> maps = {
-      {{"using_proxy", "true"}, {"proxy", "http://h:1"}, {"save_folder", "/a b/c"}, {"list_maximum", "5"},
+      {{"using_proxy", "true"},
+       {"proxy", "http://h:1"},
+       {"save_folder", "/a b/c"},
+       {"list_maximum", "5"},
        {"log_out", "true"}},
       {},  // all empty
       {{"save_folder", "C:\\x=y # z"}, {"proxy", "a\rb\r"}, {"list_maximum", "\xC3\xA9"}},
@@ -138,7 +150,10 @@ struct DeriveCase {
 
 TEST(DeriveRuntimeSettings, OnlyExactTrueTurnsThingsOn) {
   const DeriveCase cases[] = {
-      {"on", {{"using_proxy", "true"}, {"proxy", "http://h:8080"}, {"log_out", "true"}}, "http://h:8080", true},
+      {"on",
+       {{"using_proxy", "true"}, {"proxy", "http://h:8080"}, {"log_out", "true"}},
+       "http://h:8080",
+       true},
       {"off", {{"using_proxy", "false"}, {"proxy", "http://h:8080"}, {"log_out", "false"}}, "", false},
       {"capitals", {{"using_proxy", "TRUE"}, {"proxy", "http://h:8080"}, {"log_out", "True"}}, "", false},
       {"key in other capitals", {{"Using_proxy", "true"}, {"proxy", "http://h:8080"}}, "", false},
@@ -205,7 +220,11 @@ TEST_F(LoadConfig, MissingOrMalformedFileEndsTheProcessWithItsMessage) {
       {"missing", [](const std::string&) {}, "config file not exist."},
       {"a folder in its place", [](const std::string& f) { std::filesystem::create_directory(f); },
        "config file not exist."},
-      {"unreadable", [](const std::string& f) { write_file(f, "a = 1\r\n"); ::chmod(f.c_str(), 0); },
+      {"unreadable",
+       [](const std::string& f) {
+         write_file(f, "a = 1\r\n");
+         ::chmod(f.c_str(), 0);
+       },
        "config file not exist."},
       {"malformed", [](const std::string& f) { write_file(f, "log_out = true\r\nno equals sign\r\n"); },
        "configuration file error."},
@@ -233,14 +252,18 @@ TEST_F(SaveConfig, ReplacesTheFileWholeAndLeavesNothingBeside) {
   const std::string file = path("GlimmerFetch.conf");
   write_file(file, std::string(5000, 'x'));  // longer than the new text: nothing of it may remain
   ::chmod(file.c_str(), 0640);
-  config_map map = {{"using_proxy", "true"}, {"proxy", "http://127.0.0.1:8080"}, {"save_folder", "USER/Videos"},
-                    {"list_maximum", "100"}, {"log_out", "false"}};
+  config_map map = {{"using_proxy", "true"},
+                    {"proxy", "http://127.0.0.1:8080"},
+                    {"save_folder", "USER/Videos"},
+                    {"list_maximum", "100"},
+                    {"log_out", "false"}};
   ASSERT_TRUE(gf::save_config(folder, map));
   EXPECT_EQ(read_file(file), template_bytes);
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST_F(SaveConfig, UnwritableFolderIsReportedAndKeepsTheOldFile) {

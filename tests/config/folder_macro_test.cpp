@@ -78,13 +78,17 @@ class Environment : public gf::test::TempFolderTest {
       const char* old = ::getenv(name);
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
   }
   void TearDown() override {
     for (const auto& [name, value] : saved_) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1);
-      else ::unsetenv(name.c_str());
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
     }
     gf::test::TempFolderTest::TearDown();
   }
@@ -119,8 +123,8 @@ TEST_F(Environment, SpecialFolders) {
 
   std::filesystem::create_directory(path(".config"));
   write_file(path(".config/user-dirs.dirs"),
-              "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-              "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+             "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+             "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
   EXPECT_EQ(gf::special_folder_path(gf::csidl_personal), folder + "/Dokumente");
 
   set("XDG_DOCUMENTS_DIR", "/elsewhere/docs");

@@ -19,7 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 using test::scripted_desktop;
 
-std::string watch_address(const std::string& id) { return "http://www.youtube.com/watch?v=" + id + "&feature=related"; }
+std::string watch_address(const std::string& id) {
+  return "http://www.youtube.com/watch?v=" + id + "&feature=related";
+}
 
 class DownloadTest : public test::TempFolderTest {
  protected:
@@ -144,7 +146,8 @@ TEST_F(DownloadTest, ATaskRunsFromTheAddressToDone) {
   EXPECT_EQ(entry->length_text, "Time: 2.5 Minutes");
   EXPECT_EQ(entry->start_time.size(), 19u);
   EXPECT_EQ(entry->finish_time.size(), 19u);
-  EXPECT_NE(read_file(path("glimmerfetch.lst")).find("sz003000000/Generated clip of 3000000 bytes/"), std::string::npos);
+  EXPECT_NE(read_file(path("glimmerfetch.lst")).find("sz003000000/Generated clip of 3000000 bytes/"),
+            std::string::npos);
   EXPECT_NE(read_file(path("log.htm")).find("Generated clip of 3000000 bytes.1"), std::string::npos);
 
   EXPECT_EQ(running_.value(), 0);
@@ -181,9 +184,12 @@ TEST_F(DownloadTest, AFailedRetrievalShowsOneMessageAndStartsNothing) {
     std::string proxy;  // empty: the stand-in
     const char* message;
   } cases[] = {
-      {"service unreachable", "sz000001000", "http://127.0.0.1:1", "Network error. check your network first."},
-      {"proxy setting without a scheme", "sz000001000", "127.0.0.1:1", "Network error. check your network first."},
-      {"identifier too long for a request", "sz0000010000000000", "", "Network error. check your network first."},
+      {"service unreachable", "sz000001000", "http://127.0.0.1:1",
+       "Network error. check your network first."},
+      {"proxy setting without a scheme", "sz000001000", "127.0.0.1:1",
+       "Network error. check your network first."},
+      {"identifier too long for a request", "sz0000010000000000", "",
+       "Network error. check your network first."},
       {"video not open (150)", "fail0000150", "", "Bad information response\nthis video may not be open\n"},
       {"video not open (100)", "fail0000100", "", "Bad information response\nthis video may not be open\n"},
       {"another error code", "fail0000002", "", "Bad information response\n"},

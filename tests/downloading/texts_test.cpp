@@ -33,14 +33,15 @@ TEST(LengthLine, SecondsBelowAMinuteThenMinutesDotSeconds) {
     std::int32_t seconds;
     const char* text;
   } cases[] = {
-      {0, "Time: 0 Seconds"},     {59, "Time: 59 Seconds"},     {60, "Time: 1.0 Minutes"},
-      {61, "Time: 1.1 Minutes"},  {125, "Time: 2.5 Minutes"},   {600, "Time: 10.0 Minutes"},
+      {0, "Time: 0 Seconds"},    {59, "Time: 59 Seconds"},   {60, "Time: 1.0 Minutes"},
+      {61, "Time: 1.1 Minutes"}, {125, "Time: 2.5 Minutes"}, {600, "Time: 10.0 Minutes"},
   };
   for (const auto& c : cases) EXPECT_EQ(gf::length_line(c.seconds), c.text) << c.seconds;
 }
 
 TEST(ChoiceLine, CodecsShownUnlessTheStreamHasNone) {
-  EXPECT_EQ(gf::choice_line("video:webm", "vp8.0,+vorbis", "1280x720"), "video:webm , vp8.0,+vorbis , 1280x720");
+  EXPECT_EQ(gf::choice_line("video:webm", "vp8.0,+vorbis", "1280x720"),
+            "video:webm , vp8.0,+vorbis , 1280x720");
   EXPECT_EQ(gf::choice_line("video:x-flv", "no codec format", "320x240"), "video:x-flv , 320x240");
 }
 

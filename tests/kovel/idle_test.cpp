@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 using namespace kovel_test;
@@ -17,21 +16,21 @@ using namespace gf::loopback;
 using namespace std::chrono_literals;
 
 struct idle_case {
-  const char *name;
+  const char* name;
   bool head;
   std::uint64_t bytes;
   bool stream;  // kv_do2 into a file, else kv_do
 };
 
-int32_t run_do2(kv_handle *h, const std::string &path) {
+int32_t run_do2(kv_handle* h, const std::string& path) {
   int32_t percent = 0;
-  const char *slot = nullptr;
+  const char* slot = nullptr;
   return kv_do2(h, path.c_str(), 0, 1'000'000, &percent, &slot);
 }
 
-int32_t run_do(kv_handle *h, const std::string &) {
+int32_t run_do(kv_handle* h, const std::string&) {
   int32_t length = 0;
-  const char *body = nullptr;
+  const char* body = nullptr;
   return kv_do(h, &length, &body);
 }
 
@@ -42,16 +41,17 @@ const idle_case idle_cases[] = {
 };
 
 class Idle : public testing::TestWithParam<idle_case> {
-protected:
+ protected:
   void SetUp() override { kovel::set_idle_limit(1s); }
   void TearDown() override { kovel::set_idle_limit(120s); }
   temp_dir dir;
 };
 
 TEST_P(Idle, RunFailsAfterTheLimit) {
-  const idle_case &c = GetParam();
-  server s([&c](const request &, connection &conn) {
-    if (c.head && !(conn.send(status_head(200, {{"Content-Length", "1000000"}})) && send_pattern(conn, 0, c.bytes)))
+  const idle_case& c = GetParam();
+  server s([&c](const request&, connection& conn) {
+    if (c.head &&
+        !(conn.send(status_head(200, {{"Content-Length", "1000000"}})) && send_pattern(conn, 0, c.bytes)))
       return;
     conn.hold();
   });
@@ -65,8 +65,10 @@ TEST_P(Idle, RunFailsAfterTheLimit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Silences, Idle, testing::ValuesIn(idle_cases),
-                         [](const auto &each) { return std::string(each.param.name); });
+                         [](const auto& each) { return std::string(each.param.name); });
 
-TEST(IdleLimit, IsTwoMinutesByDefault) { EXPECT_EQ(kovel::idle_limit(), 120s); }
+TEST(IdleLimit, IsTwoMinutesByDefault) {
+  EXPECT_EQ(kovel::idle_limit(), 120s);
+}
 
-} // namespace
+}  // namespace

@@ -16,50 +16,56 @@
 namespace kovel_test {
 
 struct handle_deleter {
-  void operator()(kv_handle *h) const {
+  void operator()(kv_handle* h) const {
     kv_finish(h);
     kv_delete(h);
   }
 };
 using handle_ptr = std::unique_ptr<kv_handle, handle_deleter>;
 
-inline handle_ptr new_handle() { return handle_ptr(kv_new()); }
+inline handle_ptr new_handle() {
+  return handle_ptr(kv_new());
+}
 
 // What another thread does to a running transfer.
-inline void request_stop(kv_handle *h) { std::atomic_ref<int32_t>(h->stop).store(1, std::memory_order_release); }
-inline int32_t watch(int32_t &slot) { return std::atomic_ref<int32_t>(slot).load(std::memory_order_acquire); }
+inline void request_stop(kv_handle* h) {
+  std::atomic_ref<int32_t>(h->stop).store(1, std::memory_order_release);
+}
+inline int32_t watch(int32_t& slot) {
+  return std::atomic_ref<int32_t>(slot).load(std::memory_order_acquire);
+}
 
 class temp_dir {
-public:
+ public:
   temp_dir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kovel-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr)
-      path_ = pattern;
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~temp_dir() {
     std::error_code ignored;
-    if (!path_.empty())
-      std::filesystem::remove_all(path_, ignored);
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
   }
-  temp_dir(const temp_dir &) = delete;
-  temp_dir &operator=(const temp_dir &) = delete;
-  const std::filesystem::path &path() const { return path_; }
-  std::string file(const std::string &name) const { return (path_ / name).string(); }
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+ private:
   std::filesystem::path path_;
 };
 
-inline std::string read_file(const std::string &path) {
+inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Test tables name their rows; gtest prints a row by its name.
 template <class Row>
-  requires requires(const Row &row) { row.name; }
-void PrintTo(const Row &row, std::ostream *out) {
+requires requires(const Row& row) {
+  row.name;
+}
+void PrintTo(const Row& row, std::ostream* out) {
   *out << row.name;
 }
 
-} // namespace kovel_test
+}  // namespace kovel_test

@@ -26,12 +26,12 @@ using namespace std::chrono_literals;
 constexpr auto patience = 60s;
 
 class Transfer : public testing::Test {
-protected:
+ protected:
   temp_dir dir;
   std::string out = dir.file("video.bin");
 };
 
-handle_ptr stream_handle(const server &s, const std::string &path = "/v") {
+handle_ptr stream_handle(const server& s, const std::string& path = "/v") {
   handle_ptr h = new_handle();
   EXPECT_EQ(kv_init_common(h.get(), (s.origin() + path).c_str()), 0);
   return h;
@@ -42,9 +42,9 @@ handle_ptr stream_handle(const server &s, const std::string &path = "/v") {
 enum class form { one_write, small_writes, chunked, no_length };
 
 struct body_case {
-  const char *name;
-  std::size_t sent;   // bytes the server sends
-  int32_t total;      // expected total handed to kv_do2
+  const char* name;
+  std::size_t sent;  // bytes the server sends
+  int32_t total;     // expected total handed to kv_do2
   form how;
   std::size_t file_size;
   int32_t percent;
@@ -66,22 +66,29 @@ const body_case body_cases[] = {
 class BodyIntegrity : public Transfer, public testing::WithParamInterface<body_case> {};
 
 TEST_P(BodyIntegrity, FileHoldsTheBody) {
-  const body_case &c = GetParam();
-  server s([&c](const request &, connection &conn) {
+  const body_case& c = GetParam();
+  server s([&c](const request&, connection& conn) {
     std::string body = pattern(0, c.sent);
     switch (c.how) {
-    case form::one_write: send_body(conn, 200, body); break;
-    case form::small_writes:
-      conn.send(status_head(200, {{"Content-Length", std::to_string(c.sent)}})) && conn.send_in_pieces(body, 100);
-      break;
-    case form::chunked: send_chunked(conn, body, 1000); break;
-    case form::no_length: send_body(conn, 200, body, false); break;
+      case form::one_write:
+        send_body(conn, 200, body);
+        break;
+      case form::small_writes:
+        conn.send(status_head(200, {{"Content-Length", std::to_string(c.sent)}})) &&
+            conn.send_in_pieces(body, 100);
+        break;
+      case form::chunked:
+        send_chunked(conn, body, 1000);
+        break;
+      case form::no_length:
+        send_body(conn, 200, body, false);
+        break;
     }
   });
   ASSERT_TRUE(s.listening());
   handle_ptr h = stream_handle(s);
   int32_t percent = -1;
-  const char *slot = nullptr;
+  const char* slot = nullptr;
   ASSERT_EQ(kv_do2(h.get(), out.c_str(), 0, c.total, &percent, &slot), 0);
   EXPECT_EQ(percent, c.percent);
   EXPECT_NE(slot, nullptr);
@@ -92,7 +99,7 @@ TEST_P(BodyIntegrity, FileHoldsTheBody) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BodyIntegrity, testing::ValuesIn(body_cases),
-                         [](const auto &each) { return std::string(each.param.name); });
+                         [](const auto& each) { return std::string(each.param.name); });
 
 // The server pauses at each checkpoint until the watcher has seen the percentage it must show there:
 // no value is skipped by accident and none wraps past 21,474,836 bytes.
@@ -104,24 +111,23 @@ TEST_F(Transfer, LargeBodyPercentageRisesSteadily) {
   };
   const checkpoint checkpoints[] = {{21'474'836, 42}, {21'474'837, 42}, {25'000'000, 50}, {49'999'999, 99}};
   std::atomic<std::size_t> seen{0};  // checkpoints the watcher has confirmed
-  server s([&](const request &, connection &conn) {
-    if (!conn.send(status_head(200, {{"Content-Length", std::to_string(total)}})))
-      return;
+  server s([&](const request&, connection& conn) {
+    if (!conn.send(status_head(200, {{"Content-Length", std::to_string(total)}}))) return;
     std::int64_t sent = 0;
     for (std::size_t i = 0; i < std::size(checkpoints); ++i) {
-      if (!send_pattern(conn, static_cast<std::uint64_t>(sent), static_cast<std::uint64_t>(checkpoints[i].bytes - sent)))
+      if (!send_pattern(conn, static_cast<std::uint64_t>(sent),
+                        static_cast<std::uint64_t>(checkpoints[i].bytes - sent)))
         return;
       sent = checkpoints[i].bytes;
       while (seen.load() <= i)
-        if (!conn.pause(1ms))
-          return;
+        if (!conn.pause(1ms)) return;
     }
     send_pattern(conn, static_cast<std::uint64_t>(sent), static_cast<std::uint64_t>(total - sent));
   });
   ASSERT_TRUE(s.listening());
   handle_ptr h = stream_handle(s);
   int32_t percent = 0;
-  const char *slot = nullptr;
+  const char* slot = nullptr;
   std::atomic<int32_t> result{1};
   std::thread transfer([&] { result = kv_do2(h.get(), out.c_str(), 0, total, &percent, &slot); });
 
@@ -129,8 +135,7 @@ TEST_F(Transfer, LargeBodyPercentageRisesSteadily) {
   auto deadline = std::chrono::steady_clock::now() + patience;
   while (result.load() == 1 && std::chrono::steady_clock::now() < deadline) {
     int32_t now = watch(percent);
-    if (samples.empty() || samples.back() != now)
-      samples.push_back(now);
+    if (samples.empty() || samples.back() != now) samples.push_back(now);
     std::size_t next = seen.load();
     // The slot reaching the checkpoint's value with all its bytes in means the checkpoint is passed.
     if (next < std::size(checkpoints) && now == checkpoints[next].percent &&
@@ -142,8 +147,7 @@ TEST_F(Transfer, LargeBodyPercentageRisesSteadily) {
   ASSERT_EQ(result.load(), 0);
   EXPECT_EQ(seen.load(), std::size(checkpoints));
   samples.push_back(percent);
-  for (std::size_t i = 1; i < samples.size(); ++i)
-    EXPECT_LE(samples[i - 1], samples[i]) << "at sample " << i;
+  for (std::size_t i = 1; i < samples.size(); ++i) EXPECT_LE(samples[i - 1], samples[i]) << "at sample " << i;
   EXPECT_GE(samples.front(), 0);
   EXPECT_EQ(samples.back(), 100);
 
@@ -161,7 +165,7 @@ TEST_F(Transfer, LargeBodyPercentageRisesSteadily) {
 // --- stop from another thread ---
 
 struct stop_case {
-  const char *name;
+  const char* name;
   bool head;            // whether the server sends its head before going quiet
   std::uint64_t bytes;  // body bytes sent before going quiet
 };
@@ -175,16 +179,17 @@ const stop_case stop_cases[] = {
 class Stop : public Transfer, public testing::WithParamInterface<stop_case> {};
 
 TEST_P(Stop, EndsWithMinusTwoAndKeepsThePartialFile) {
-  const stop_case &c = GetParam();
-  server s([&c](const request &, connection &conn) {
-    if (c.head && !(conn.send(status_head(200, {{"Content-Length", "1000000"}})) && send_pattern(conn, 0, c.bytes)))
+  const stop_case& c = GetParam();
+  server s([&c](const request&, connection& conn) {
+    if (c.head &&
+        !(conn.send(status_head(200, {{"Content-Length", "1000000"}})) && send_pattern(conn, 0, c.bytes)))
       return;
     conn.hold();
   });
   ASSERT_TRUE(s.listening());
   handle_ptr h = stream_handle(s);
   int32_t percent = 0;
-  const char *slot = nullptr;
+  const char* slot = nullptr;
   std::atomic<int32_t> result{1};
   std::thread transfer([&] { result = kv_do2(h.get(), out.c_str(), 0, 1'000'000, &percent, &slot); });
   ASSERT_TRUE(s.wait_for_requests(1, patience));
@@ -203,71 +208,78 @@ TEST_P(Stop, EndsWithMinusTwoAndKeepsThePartialFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, Stop, testing::ValuesIn(stop_cases),
-                         [](const auto &each) { return std::string(each.param.name); });
+                         [](const auto& each) { return std::string(each.param.name); });
 
 // --- a file that cannot be opened: nothing is sent ---
 
-using file_run = std::function<int32_t(kv_handle *, const char *)>;
+using file_run = std::function<int32_t(kv_handle*, const char*)>;
 
-class MissingFolder : public Transfer, public testing::WithParamInterface<std::pair<const char *, file_run>> {};
+class MissingFolder : public Transfer,
+                      public testing::WithParamInterface<std::pair<const char*, file_run>> {};
 
 TEST_P(MissingFolder, FailsBeforeAnyRequest) {
-  server s([](const request &, connection &conn) { send_body(conn, 200, "x"); });
+  server s([](const request&, connection& conn) { send_body(conn, 200, "x"); });
   ASSERT_TRUE(s.listening());
   handle_ptr h = stream_handle(s);
   EXPECT_EQ(GetParam().second(h.get(), dir.file("no/such/folder/video.bin").c_str()), -1);
   EXPECT_EQ(s.request_count(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, MissingFolder,
-    testing::Values(std::pair<const char *, file_run>{"kv_do2",
-                                                      [](kv_handle *h, const char *path) {
-                                                        int32_t percent = 0;
-                                                        const char *slot = nullptr;
-                                                        return kv_do2(h, path, 0, 10, &percent, &slot);
-                                                      }},
-                    std::pair<const char *, file_run>{
-                        "kv_do3", [](kv_handle *h, const char *path) { return kv_do3(h, path, 0, 4096, nullptr); }}),
-    [](const auto &each) { return std::string(each.param.first); });
+INSTANTIATE_TEST_SUITE_P(Runs, MissingFolder,
+                         testing::Values(std::pair<const char*, file_run>{"kv_do2",
+                                                                          [](kv_handle* h, const char* path) {
+                                                                            int32_t percent = 0;
+                                                                            const char* slot = nullptr;
+                                                                            return kv_do2(h, path, 0, 10,
+                                                                                          &percent, &slot);
+                                                                          }},
+                                         std::pair<const char*, file_run>{"kv_do3",
+                                                                          [](kv_handle* h, const char* path) {
+                                                                            return kv_do3(h, path, 0, 4096,
+                                                                                          nullptr);
+                                                                          }}),
+                         [](const auto& each) { return std::string(each.param.first); });
 
 // --- results of every run for answers that go wrong (or right) ---
 
 struct answer_case {
-  const char *name;
-  std::function<void(const request &, connection &)> answer;
+  const char* name;
+  std::function<void(const request&, connection&)> answer;
   int32_t get_length;  // result of kv_get_length
   int32_t length;      // the length it stores on success
   int32_t do_;         // kv_do reads whatever the status
   int32_t do2;
   int32_t do3;
-  std::string body;    // what a successful run saves
+  std::string body;  // what a successful run saves
 };
 
 const std::string small = pattern(0, 3000);
 
 const answer_case answer_cases[] = {
-    {"Ok", [](const request &, connection &c) { send_body(c, 200, small); }, 0, 3000, 0, 0, 0, small},
-    {"EndedByClose", [](const request &, connection &c) { send_body(c, 200, small, false); }, -1, 0, 0, 0, 0, small},
+    {"Ok", [](const request&, connection& c) { send_body(c, 200, small); }, 0, 3000, 0, 0, 0, small},
+    {"EndedByClose", [](const request&, connection& c) { send_body(c, 200, small, false); }, -1, 0, 0, 0, 0,
+     small},
     {"EarlyClose",
-     [](const request &, connection &c) {
+     [](const request&, connection& c) {
        c.send(status_head(200, {{"Content-Length", "3000"}}) + small.substr(0, 1500));
      },
      0, 3000, -1, -1, -1, ""},
-    {"ErrorStatus", [](const request &, connection &c) { send_body(c, 404, small); }, -1, 0, 0, -1, -1, small},
-    {"MalformedStatusLine", [](const request &, connection &c) { send_malformed_status(c); }, -1, 0, -1, -1, -1, ""},
-    {"NothingAtAll", [](const request &, connection &) {}, -1, 0, -1, -1, -1, ""},
+    {"ErrorStatus", [](const request&, connection& c) { send_body(c, 404, small); }, -1, 0, 0, -1, -1, small},
+    {"MalformedStatusLine", [](const request&, connection& c) { send_malformed_status(c); }, -1, 0, -1, -1,
+     -1, ""},
+    {"NothingAtAll", [](const request&, connection&) {}, -1, 0, -1, -1, -1, ""},
     {"RedirectFollowed",
-     [](const request &req, connection &c) {
+     [](const request& req, connection& c) {
        if (req.target == "/v")
          send_redirect(c, 302, "/elsewhere");
        else
          send_body(c, 200, small);
      },
      0, 3000, 0, 0, 0, small},
-    {"RedirectLoop", [](const request &, connection &c) { send_redirect(c, 302, "/v"); }, -1, 0, -1, -1, -1, ""},
+    {"RedirectLoop", [](const request&, connection& c) { send_redirect(c, 302, "/v"); }, -1, 0, -1, -1, -1,
+     ""},
     {"RedirectToError",
-     [](const request &req, connection &c) {
+     [](const request& req, connection& c) {
        if (req.target == "/v")
          send_redirect(c, 301, "/gone");
        else
@@ -279,7 +291,7 @@ const answer_case answer_cases[] = {
 class Answer : public Transfer, public testing::WithParamInterface<answer_case> {};
 
 TEST_P(Answer, EveryRunGivesItsResult) {
-  const answer_case &c = GetParam();
+  const answer_case& c = GetParam();
   server s(c.answer);
   ASSERT_TRUE(s.listening());
   {
@@ -293,7 +305,7 @@ TEST_P(Answer, EveryRunGivesItsResult) {
   {
     handle_ptr h = stream_handle(s);
     int32_t length = 0;
-    const char *body = nullptr;
+    const char* body = nullptr;
     EXPECT_EQ(kv_do(h.get(), &length, &body), c.do_) << "kv_do";
     if (c.do_ == 0) {
       EXPECT_EQ(std::string(body, static_cast<std::size_t>(length)), c.body);
@@ -302,7 +314,7 @@ TEST_P(Answer, EveryRunGivesItsResult) {
   {
     handle_ptr h = stream_handle(s);
     int32_t percent = 0;
-    const char *slot = nullptr;
+    const char* slot = nullptr;
     EXPECT_EQ(kv_do2(h.get(), out.c_str(), 0, 3000, &percent, &slot), c.do2) << "kv_do2";
     if (c.do2 == 0) {
       EXPECT_EQ(read_file(out), c.body);
@@ -318,25 +330,25 @@ TEST_P(Answer, EveryRunGivesItsResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, Answer, testing::ValuesIn(answer_cases),
-                         [](const auto &each) { return std::string(each.param.name); });
+                         [](const auto& each) { return std::string(each.param.name); });
 
 TEST_F(Transfer, RefusedConnectionFails) {
   std::string origin;
   {
-    server gone([](const request &, connection &) {});
+    server gone([](const request&, connection&) {});
     origin = gone.origin();
   }
   handle_ptr h = new_handle();
   ASSERT_EQ(kv_init_common(h.get(), (origin + "/v").c_str()), 0);
   int32_t percent = 0;
-  const char *slot = nullptr;
+  const char* slot = nullptr;
   EXPECT_EQ(kv_do2(h.get(), out.c_str(), 0, 10, &percent, &slot), -1);
 }
 
 // --- kv_get_length reads the head only ---
 
 struct length_case {
-  const char *name;
+  const char* name;
   std::string head_length;  // value of Content-Length; empty: none
   int32_t result;
   int32_t length;
@@ -354,13 +366,11 @@ class Length : public testing::TestWithParam<length_case> {};
 // The server sends the head and then a body that never ends: only a run that stops after the head
 // returns.
 TEST_P(Length, ComesFromTheHeadAlone) {
-  const length_case &c = GetParam();
-  server s([&c](const request &, connection &conn) {
+  const length_case& c = GetParam();
+  server s([&c](const request&, connection& conn) {
     header_list headers = {{"Connection", "close"}};
-    if (!c.head_length.empty())
-      headers.emplace_back("Content-Length", c.head_length);
-    if (conn.send(status_head(200, headers)))
-      send_pattern(conn, 0, UINT64_MAX);
+    if (!c.head_length.empty()) headers.emplace_back("Content-Length", c.head_length);
+    if (conn.send(status_head(200, headers))) send_pattern(conn, 0, UINT64_MAX);
   });
   ASSERT_TRUE(s.listening());
   handle_ptr h = stream_handle(s);
@@ -372,7 +382,7 @@ TEST_P(Length, ComesFromTheHeadAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Heads, Length, testing::ValuesIn(length_cases),
-                         [](const auto &each) { return std::string(each.param.name); });
+                         [](const auto& each) { return std::string(each.param.name); });
 
 // --- kv_do3: limit and callback ---
 
@@ -383,7 +393,7 @@ void record_progress(int32_t written, int32_t unused) {
 }
 
 struct limit_case {
-  const char *name;
+  const char* name;
   std::size_t sent;
   int32_t limit;
   std::size_t saved;
@@ -398,8 +408,8 @@ const limit_case limit_cases[] = {
 class Limit : public Transfer, public testing::WithParamInterface<limit_case> {};
 
 TEST_P(Limit, FileAndCallbackStopAtTheLimit) {
-  const limit_case &c = GetParam();
-  server s([&c](const request &, connection &conn) {
+  const limit_case& c = GetParam();
+  server s([&c](const request&, connection& conn) {
     if (conn.send(status_head(200, {{"Content-Length", std::to_string(c.sent)}})))
       conn.send_in_pieces(pattern(0, c.sent), 700);
   });
@@ -412,27 +422,26 @@ TEST_P(Limit, FileAndCallbackStopAtTheLimit) {
   EXPECT_EQ(pattern_mismatch(0, saved), saved.size());
   ASSERT_FALSE(progress_calls.empty());
   EXPECT_EQ(progress_calls.back(), static_cast<int32_t>(c.saved));
-  for (std::size_t i = 1; i < progress_calls.size(); ++i)
-    EXPECT_LE(progress_calls[i - 1], progress_calls[i]);
+  for (std::size_t i = 1; i < progress_calls.size(); ++i) EXPECT_LE(progress_calls[i - 1], progress_calls[i]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, Limit, testing::ValuesIn(limit_cases),
-                         [](const auto &each) { return std::string(each.param.name); });
+                         [](const auto& each) { return std::string(each.param.name); });
 
 TEST_F(Transfer, RangeStartsAtTheOffset) {
-  server s([](const request &req, connection &conn) { send_ranged(conn, req, 5000); });
+  server s([](const request& req, connection& conn) { send_ranged(conn, req, 5000); });
   ASSERT_TRUE(s.listening());
   handle_ptr h = stream_handle(s);
   kv_set_range(h.get(), "1000");
   int32_t percent = 0;
-  const char *slot = nullptr;
+  const char* slot = nullptr;
   ASSERT_EQ(kv_do2(h.get(), out.c_str(), 0, 4000, &percent, &slot), 0);
   EXPECT_EQ(read_file(out), pattern(1000, 4000));
 }
 
 TEST_F(Transfer, HandlesRunOnSeveralThreadsAtOnce) {
   constexpr std::size_t size = 1'000'000;
-  server s([](const request &, connection &conn) { send_generated(conn, size); });
+  server s([](const request&, connection& conn) { send_generated(conn, size); });
   ASSERT_TRUE(s.listening());
   std::vector<std::thread> threads;
   int32_t results[3] = {1, 1, 1};
@@ -440,15 +449,14 @@ TEST_F(Transfer, HandlesRunOnSeveralThreadsAtOnce) {
     threads.emplace_back([&, i] {
       handle_ptr h = stream_handle(s);
       int32_t percent = 0;
-      const char *slot = nullptr;
+      const char* slot = nullptr;
       results[i] = kv_do2(h.get(), dir.file("part" + std::to_string(i)).c_str(), 0, size, &percent, &slot);
     });
-  for (auto &t : threads)
-    t.join();
+  for (auto& t : threads) t.join();
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(results[i], 0);
     EXPECT_EQ(read_file(dir.file("part" + std::to_string(i))), pattern(0, size));
   }
 }
 
-} // namespace
+}  // namespace

@@ -17,8 +17,8 @@
 namespace {
 
 using namespace kovel_test;
-using kovel_test::PrintTo;
 using gf::loopback::server;
+using kovel_test::PrintTo;
 
 const std::string browser_headers =
     "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
@@ -34,12 +34,11 @@ bool is_cookie(std::string_view text) {
   if (text.size() != cookie_prefix.size() + 13 || !text.starts_with(cookie_prefix) || !text.ends_with("; "))
     return false;
   for (char c : text.substr(cookie_prefix.size(), 11))
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-      return false;
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
   return true;
 }
 
-void answer_ok(const gf::loopback::request &, gf::loopback::connection &conn) {
+void answer_ok(const gf::loopback::request&, gf::loopback::connection& conn) {
   gf::loopback::send_body(conn, 200, "ok");
 }
 
@@ -53,78 +52,84 @@ std::string mask_cookie(std::string raw) {
 }
 
 struct wire_case {
-  const char *name;
+  const char* name;
   // Prepares h against the server; the result is checked to be a success.
-  std::function<bool(kv_handle *, const server &)> prepare;
-  std::function<std::string(const server &)> expected;
+  std::function<bool(kv_handle*, const server&)> prepare;
+  std::function<std::string(const server&)> expected;
 };
 
-std::string port_of(const server &s) { return std::to_string(s.port()); }
+std::string port_of(const server& s) {
+  return std::to_string(s.port());
+}
 
 const wire_case wire_cases[] = {
     {"InfoThroughProxy",
-     [](kv_handle *h, const server &s) { return kv_init(h, "abcDEF12345") == 1 && kv_proxy(h, s.origin().c_str()) == 1; },
-     [](const server &) {
+     [](kv_handle* h, const server& s) {
+       return kv_init(h, "abcDEF12345") == 1 && kv_proxy(h, s.origin().c_str()) == 1;
+     },
+     [](const server&) {
        return "GET http://www.youtube.com/get_video_info?video_id=abcDEF12345 HTTP/1.1\r\n"
-              "Host: www.youtube.com\r\n" + browser_headers + "Set-Cookie: <cookie>\r\n\r\n";
+              "Host: www.youtube.com\r\n" +
+              browser_headers + "Set-Cookie: <cookie>\r\n\r\n";
      }},
     {"InfoThroughProxyWithPath",
-     [](kv_handle *h, const server &s) {
+     [](kv_handle* h, const server& s) {
        return kv_init(h, "x1") == 1 && kv_proxy(h, (s.origin() + "/some/path").c_str()) == 1;
      },
-     [](const server &) {
+     [](const server&) {
        return "GET http://www.youtube.com/get_video_info?video_id=x1 HTTP/1.1\r\n"
-              "Host: www.youtube.com\r\n" + browser_headers + "Set-Cookie: <cookie>\r\n\r\n";
+              "Host: www.youtube.com\r\n" +
+              browser_headers + "Set-Cookie: <cookie>\r\n\r\n";
      }},
     {"SearchThroughProxyAfterInfo",
-     [](kv_handle *h, const server &s) {
+     [](kv_handle* h, const server& s) {
        handle_ptr info = new_handle();  // builds the cookie if this process has none yet
        return kv_init(info.get(), "abcDEF12345") == 1 && kv_init_search(h, "cats+and+dogs") == 0 &&
               kv_proxy(h, s.origin().c_str()) == 1;
      },
-     [](const server &) {
+     [](const server&) {
        return "GET http://www.youtube.com/results?search_query=cats+and+dogs&aq=f HTTP/1.1\r\n"
-              "Host: www.youtube.com\r\n" + browser_headers + "Set-Cookie: <cookie>\r\n\r\n";
+              "Host: www.youtube.com\r\n" +
+              browser_headers + "Set-Cookie: <cookie>\r\n\r\n";
      }},
     {"StreamDirect",
-     [](kv_handle *h, const server &s) {
+     [](kv_handle* h, const server& s) {
        return kv_init_common(h, (s.origin() + "/videoplayback?id=7&itag=18").c_str()) == 0;
      },
-     [](const server &s) {
-       return "GET /videoplayback?id=7&itag=18 HTTP/1.1\r\nHost: 127.0.0.1:" + port_of(s) + "\r\n" + browser_headers +
-              "\r\n";
+     [](const server& s) {
+       return "GET /videoplayback?id=7&itag=18 HTTP/1.1\r\nHost: 127.0.0.1:" + port_of(s) + "\r\n" +
+              browser_headers + "\r\n";
      }},
     {"StreamDirectWithRange",
-     [](kv_handle *h, const server &s) {
-       if (kv_init_common(h, (s.origin() + "/v").c_str()) != 0)
-         return false;
+     [](kv_handle* h, const server& s) {
+       if (kv_init_common(h, (s.origin() + "/v").c_str()) != 0) return false;
        kv_set_range(h, "1000");
        return true;
      },
-     [](const server &s) {
+     [](const server& s) {
        return "GET /v HTTP/1.1\r\nHost: 127.0.0.1:" + port_of(s) + "\r\n" + browser_headers +
               "Range: bytes=1000-\r\n\r\n";
      }},
     {"StreamThroughProxy",
-     [](kv_handle *h, const server &s) {
+     [](kv_handle* h, const server& s) {
        return kv_init_common(h, "http://r3.stream.invalid/videoplayback?id=7") == 0 &&
               kv_proxy(h, s.origin().c_str()) == 1;
      },
-     [](const server &) {
+     [](const server&) {
        return "GET http://r3.stream.invalid/videoplayback?id=7 HTTP/1.1\r\nHost: r3.stream.invalid\r\n" +
               browser_headers + "\r\n";
      }},
     {"StreamThroughProxyWithRange",
-     [](kv_handle *h, const server &s) {
+     [](kv_handle* h, const server& s) {
        if (kv_init_common(h, "http://r3.stream.invalid:8080/v") != 0 || kv_proxy(h, s.origin().c_str()) != 1)
          return false;
        kv_set_range(h, "5");
        kv_set_range(h, "77");  // set again: same place, new value
        return true;
      },
-     [](const server &) {
-       return "GET http://r3.stream.invalid:8080/v HTTP/1.1\r\nHost: r3.stream.invalid:8080\r\n" + browser_headers +
-              "Range: bytes=77-\r\n\r\n";
+     [](const server&) {
+       return "GET http://r3.stream.invalid:8080/v HTTP/1.1\r\nHost: r3.stream.invalid:8080\r\n" +
+              browser_headers + "Range: bytes=77-\r\n\r\n";
      }},
 };
 
@@ -136,7 +141,7 @@ TEST_P(WireFormat, RequestBytesAreExact) {
   handle_ptr h = new_handle();
   ASSERT_TRUE(GetParam().prepare(h.get(), s));
   int32_t length = 0;
-  const char *body = nullptr;
+  const char* body = nullptr;
   ASSERT_EQ(kv_do(h.get(), &length, &body), 0);
   EXPECT_EQ(std::string(body, static_cast<std::size_t>(length)), "ok");
   auto received = s.requests();
@@ -145,20 +150,18 @@ TEST_P(WireFormat, RequestBytesAreExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, WireFormat, testing::ValuesIn(wire_cases),
-                         [](const auto &each) { return std::string(each.param.name); });
+                         [](const auto& each) { return std::string(each.param.name); });
 
 // The probe runs, in a fresh process: a search, two video information requests, a search; and prints
 // the "Set-Cookie" line of each.
 std::vector<std::string> run_probe() {
   std::vector<std::string> lines;
-  FILE *out = ::popen(KOVEL_COOKIE_PROBE, "r");
-  if (out == nullptr)
-    return lines;
+  FILE* out = ::popen(KOVEL_COOKIE_PROBE, "r");
+  if (out == nullptr) return lines;
   char line[256];
   while (std::fgets(line, sizeof line, out) != nullptr) {
     std::string text(line);
-    if (!text.empty() && text.back() == '\n')
-      text.pop_back();
+    if (!text.empty() && text.back() == '\n') text.pop_back();
     lines.push_back(text);
   }
   EXPECT_EQ(::pclose(out), 0);
@@ -169,7 +172,8 @@ TEST(VisitorCookie, EmptyUntilFirstInfoThenFixedForTheProcess) {
   auto lines = run_probe();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "Set-Cookie:");
-  ASSERT_TRUE(lines[1].starts_with("Set-Cookie: ") && is_cookie(std::string_view(lines[1]).substr(12))) << lines[1];
+  ASSERT_TRUE(lines[1].starts_with("Set-Cookie: ") && is_cookie(std::string_view(lines[1]).substr(12)))
+      << lines[1];
   EXPECT_EQ(lines[2], lines[1]);
   EXPECT_EQ(lines[3], lines[1]);
 }
@@ -185,7 +189,7 @@ TEST(VisitorCookie, DiffersInTheNextProcess) {
 }
 
 // A refused proxy leaves the request with no proxy at all, even when one was set before.
-class ProxyRefused : public testing::TestWithParam<const char *> {};
+class ProxyRefused : public testing::TestWithParam<const char*> {};
 
 TEST_P(ProxyRefused, ResultIsMinusOneAndRequestGoesDirect) {
   server direct(answer_ok);
@@ -196,7 +200,7 @@ TEST_P(ProxyRefused, ResultIsMinusOneAndRequestGoesDirect) {
   ASSERT_EQ(kv_proxy(h.get(), proxy.origin().c_str()), 1);
   EXPECT_EQ(kv_proxy(h.get(), GetParam()), -1);
   int32_t length = 0;
-  const char *body = nullptr;
+  const char* body = nullptr;
   ASSERT_EQ(kv_do(h.get(), &length, &body), 0);
   EXPECT_EQ(proxy.request_count(), 0u);
   auto received = direct.requests();
@@ -205,8 +209,9 @@ TEST_P(ProxyRefused, ResultIsMinusOneAndRequestGoesDirect) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Malformed, ProxyRefused,
-                         testing::Values("127.0.0.1:8080", "proxy.invalid", "http://", "http://:8080", "http:///path",
-                                         "http://proxy.invalid:", "http://proxy.invalid:123456",
-                                         "http://proxy.invalid:80a", "http://proxy.invalid:0", "://proxy.invalid"));
+                         testing::Values("127.0.0.1:8080", "proxy.invalid", "http://", "http://:8080",
+                                         "http:///path", "http://proxy.invalid:",
+                                         "http://proxy.invalid:123456", "http://proxy.invalid:80a",
+                                         "http://proxy.invalid:0", "://proxy.invalid"));
 
-} // namespace
+}  // namespace

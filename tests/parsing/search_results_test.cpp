@@ -31,25 +31,42 @@ TEST(ParseResults, PagesAndTheirResults) {
   };
   const Case cases[] = {
       {"heading links in page order, twice-linked video listed twice",
-       heading("aaaaaaaaaaa", "One") + heading("bbbbbbbbbbb", "Two") + heading("aaaaaaaaaaa", "One"), 3,
+       heading("aaaaaaaaaaa", "One") + heading("bbbbbbbbbbb", "Two") + heading("aaaaaaaaaaa", "One"),
+       3,
        {{"aaaaaaaaaaa", "One"}, {"bbbbbbbbbbb", "Two"}, {"aaaaaaaaaaa", "One"}}},
       {"heading marker wins over a lone plain link",
-       link("ccccccccccc", "Plain") + heading("aaaaaaaaaaa", "One"), 1, {{"aaaaaaaaaaa", "One"}}},
-      {"plain links when no heading link", link("ccccccccccc", "Plain") + link("ddddddddddd", "P2"), 2,
+       link("ccccccccccc", "Plain") + heading("aaaaaaaaaaa", "One"),
+       1,
+       {{"aaaaaaaaaaa", "One"}}},
+      {"plain links when no heading link",
+       link("ccccccccccc", "Plain") + link("ddddddddddd", "P2"),
+       2,
        {{"ccccccccccc", "Plain"}, {"ddddddddddd", "P2"}}},
       {"empty title adds nothing, the scan goes on",
-       heading("aaaaaaaaaaa", "") + heading("bbbbbbbbbbb", "Two"), 1, {{"bbbbbbbbbbb", "Two"}}},
-      {"url-form title", heading("aaaaaaaaaaa", "Caf%C3%A9+au+lait"), 1,
+       heading("aaaaaaaaaaa", "") + heading("bbbbbbbbbbb", "Two"),
+       1,
+       {{"bbbbbbbbbbb", "Two"}}},
+      {"url-form title",
+       heading("aaaaaaaaaaa", "Caf%C3%A9+au+lait"),
+       1,
        {{"aaaaaaaaaaa", "Caf\xC3\xA9 au lait"}}},
-      {"character references stay", heading("aaaaaaaaaaa", "Tom &amp; Jerry 100%%"), 1,
+      {"character references stay",
+       heading("aaaaaaaaaaa", "Tom &amp; Jerry 100%%"),
+       1,
        {{"aaaaaaaaaaa", "Tom &amp; Jerry 100%"}}},
       {"page cut inside the identifier keeps what came before",
-       heading("aaaaaaaaaaa", "One") + "<h3><a href=\"/watch?v=bbbb", 1, {{"aaaaaaaaaaa", "One"}}},
-      {"marker without a title after it", heading("aaaaaaaaaaa", "One") + heading("bbbbbbbbbbb", "x").substr(0, 40),
-       1, {{"aaaaaaaaaaa", "One"}}},
+       heading("aaaaaaaaaaa", "One") + "<h3><a href=\"/watch?v=bbbb",
+       1,
+       {{"aaaaaaaaaaa", "One"}}},
+      {"marker without a title after it",
+       heading("aaaaaaaaaaa", "One") + heading("bbbbbbbbbbb", "x").substr(0, 40),
+       1,
+       {{"aaaaaaaaaaa", "One"}}},
       {"title without a closing quote", "<a href=\"/watch?v=aaaaaaaaaaa\" title=\"open", 0, {}},
-      {"NUL ends the page", heading("aaaaaaaaaaa", "One") + std::string(1, '\0') + heading("bbbbbbbbbbb", "Two"),
-       1, {{"aaaaaaaaaaa", "One"}}},
+      {"NUL ends the page",
+       heading("aaaaaaaaaaa", "One") + std::string(1, '\0') + heading("bbbbbbbbbbb", "Two"),
+       1,
+       {{"aaaaaaaaaaa", "One"}}},
   };
   for (const Case& c : cases) {
     gf::ParserSearch p;
@@ -81,7 +98,8 @@ TEST(ParseResults, DecodingFailureAbandonsTheParseWithItsMessage) {
   };
   for (const Case& c : cases) {
     gf::ParserSearch p;
-    const gf::results_outcome out = parse(p, heading("aaaaaaaaaaa", "Good") + heading("bbbbbbbbbbb", c.title));
+    const gf::results_outcome out =
+        parse(p, heading("aaaaaaaaaaa", "Good") + heading("bbbbbbbbbbb", c.title));
     EXPECT_EQ(out.error, c.error) << c.title;
     EXPECT_TRUE(p.results.empty()) << c.title;
   }

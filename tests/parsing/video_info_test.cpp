@@ -68,7 +68,9 @@ TEST(PercentDecode, OnePassOverTheText) {
   }
   // High bytes count as "below A": 16 * (-1 - 48) + 0 is -784, which wraps to 0xF0. Same string in
   // and out.
-  std::string s = "%\xFF" "0x";
+  std::string s =
+      "%\xFF"
+      "0x";
   gf::percent_decode(s, s);
   EXPECT_EQ(s, "\xF0x");
 }

@@ -23,7 +23,8 @@ class TempFolderTest : public ::testing::Test {
   void TearDown() override {
     std::error_code ec;
     // A test may have taken write permission away to make a save fail.
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(folder, ec);
   }
 

@@ -16,7 +16,9 @@ namespace {
 
 using gf::ListMake;
 
-std::string fixed_time() { return "01/05/2027 07:03:09"; }
+std::string fixed_time() {
+  return "01/05/2027 07:03:09";
+}
 
 // A setter that meets another setter at work drops its update at once, without waiting, and the next
 // update is stored. The first setter is held inside its change by keeping the list's lock elsewhere.
@@ -27,14 +29,18 @@ TEST(BusySetters, DropAnUpdateThatMeetsAnotherSetter) {
     std::function<bool(const ListMake::_&)> changed;
   };
   const setter_case cases[] = {
-      {"set_title", [](ListMake& l) { return l.set_title("v", "x"); }, [](const ListMake::_& e) { return e.title == "x"; }},
+      {"set_title", [](ListMake& l) { return l.set_title("v", "x"); },
+       [](const ListMake::_& e) { return e.title == "x"; }},
       {"set_file", [](ListMake& l) { return l.set_file("v", "x", "y"); },
        [](const ListMake::_& e) { return e.file_name == "x" || e.folder == "y"; }},
-      {"set_bytes", [](ListMake& l) { return l.set_bytes("v", "x"); }, [](const ListMake::_& e) { return e.bytes == "x"; }},
+      {"set_bytes", [](ListMake& l) { return l.set_bytes("v", "x"); },
+       [](const ListMake::_& e) { return e.bytes == "x"; }},
       {"set_length_text", [](ListMake& l) { return l.set_length_text("v", "x"); },
        [](const ListMake::_& e) { return e.length_text == "x"; }},
-      {"set_percent", [](ListMake& l) { return l.set_percent("v", 7); }, [](const ListMake::_& e) { return e.percent == 7; }},
-      {"set_done", [](ListMake& l) { return l.set_done("v", true); }, [](const ListMake::_& e) { return e.done; }},
+      {"set_percent", [](ListMake& l) { return l.set_percent("v", 7); },
+       [](const ListMake::_& e) { return e.percent == 7; }},
+      {"set_done", [](ListMake& l) { return l.set_done("v", true); },
+       [](const ListMake::_& e) { return e.done; }},
       {"set_finish_time", [](ListMake& l) { return l.set_finish_time("v"); },
        [](const ListMake::_& e) { return !e.finish_time.empty(); }},
   };

@@ -11,7 +11,9 @@ namespace {
 
 using gf::ListMake;
 
-std::string data_file(const std::string& name) { return std::string(GF_TASKS_DATA) + "/" + name; }
+std::string data_file(const std::string& name) {
+  return std::string(GF_TASKS_DATA) + "/" + name;
+}
 
 ListMake::_ only_entry(const std::string& text) {
   ListMake list;

@@ -10,7 +10,9 @@ namespace {
 
 using gf::ListMake;
 
-std::string fixed_time() { return "01/05/2027 07:03:09"; }
+std::string fixed_time() {
+  return "01/05/2027 07:03:09";
+}
 
 TEST(AddEntry, SecondDownloadOfAVideoStartsAFreshEntry) {
   ListMake list(&fixed_time);
@@ -70,8 +72,12 @@ TEST(Setters, MakeTheMissingEntryWithOnlyTheirValue) {
   const setter_case cases[] = {
       {"set_title", [](ListMake& l) { l.set_title("v", "T"); }, [](ListMake::_& e) { e.title = "T"; }},
       {"set_file", [](ListMake& l) { l.set_file("v", "f.mp4", "/d"); },
-       [](ListMake::_& e) { e.file_name = "f.mp4"; e.folder = "/d"; }},
-      {"set_bytes", [](ListMake& l) { l.set_bytes("v", "3 Bytes"); }, [](ListMake::_& e) { e.bytes = "3 Bytes"; }},
+       [](ListMake::_& e) {
+         e.file_name = "f.mp4";
+         e.folder = "/d";
+       }},
+      {"set_bytes", [](ListMake& l) { l.set_bytes("v", "3 Bytes"); },
+       [](ListMake::_& e) { e.bytes = "3 Bytes"; }},
       {"set_length_text", [](ListMake& l) { l.set_length_text("v", "0:03"); },
        [](ListMake::_& e) { e.length_text = "0:03"; }},
       {"set_percent", [](ListMake& l) { l.set_percent("v", 42); }, [](ListMake::_& e) { e.percent = 42; }},

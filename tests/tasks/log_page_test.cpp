@@ -12,7 +12,9 @@ namespace {
 
 using gf::ListMake;
 
-std::string fixed_time() { return "01/05/2027 07:03:09"; }
+std::string fixed_time() {
+  return "01/05/2027 07:03:09";
+}
 
 std::string golden_page() {
   std::ifstream in(std::string(GF_TASKS_DATA) + "/one_download.htm", std::ios::binary);
@@ -57,8 +59,8 @@ TEST(RenderLog, ListsOnlyThisRunsDownloadsWithAlternatingRows) {
   list.load_list(file);
   list.set_done("nosize", false);  // a task whose size was never learnt
   list.set_finish_time("nosize");
-  EXPECT_EQ(list.render_log(), golden_page().substr(0, golden_page().find(table_start) + table_start.size()) +
-                                   footer);
+  EXPECT_EQ(list.render_log(),
+            golden_page().substr(0, golden_page().find(table_start) + table_start.size()) + footer);
 
   download(list, "a", "a.mp4", "/v", 100, true);
   download(list, "b", "b.mp4", "/v", 37, false);
@@ -79,11 +81,8 @@ TEST(RenderLog, EscapesMarkupInEveryText) {
     const char* shown;
   };
   const escape_case cases[] = {
-      {"a&b", "a&amp;b"},
-      {"<script>", "&lt;script&gt;"},
-      {"say \"hi\"", "say &quot;hi&quot;"},
-      {"&amp;", "&amp;amp;"},
-      {"it's fine", "it's fine"},
+      {"a&b", "a&amp;b"},     {"<script>", "&lt;script&gt;"}, {"say \"hi\"", "say &quot;hi&quot;"},
+      {"&amp;", "&amp;amp;"}, {"it's fine", "it's fine"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.raw);

@@ -18,14 +18,14 @@ using namespace gf::loopback;
 using namespace std::chrono_literals;
 
 // Sends `text` to the server and returns everything it answers until it closes the connection.
-std::string talk(const server &s, const std::string &text) {
+std::string talk(const server& s, const std::string& text) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(s.port());
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   std::string answer;
-  if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
       ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
     char buffer[4096];
     for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
@@ -36,11 +36,13 @@ std::string talk(const server &s, const std::string &text) {
 }
 
 TEST(Loopback, RecordsTheRequestAsReceived) {
-  server s([](const request &, connection &conn) { send_body(conn, 200, "hello"); });
+  server s([](const request&, connection& conn) { send_body(conn, 200, "hello"); });
   ASSERT_TRUE(s.listening());
-  const std::string sent = "GET http://www.youtube.com/x?y=1 HTTP/1.1\r\nHost: www.youtube.com\r\nSet-Cookie:\r\n\r\n";
-  EXPECT_EQ(talk(s, sent), "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n"
-                               "Content-Length: 5\r\n\r\nhello");
+  const std::string sent =
+      "GET http://www.youtube.com/x?y=1 HTTP/1.1\r\nHost: www.youtube.com\r\nSet-Cookie:\r\n\r\n";
+  EXPECT_EQ(talk(s, sent),
+            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n"
+            "Content-Length: 5\r\n\r\nhello");
   auto received = s.requests();
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].raw, sent);
@@ -53,39 +55,46 @@ TEST(Loopback, RecordsTheRequestAsReceived) {
 }
 
 struct range_case {
-  const char *name;
+  const char* name;
   std::string range;  // the request's Range value; empty: none
   std::string expected;
 };
 
 const std::uint64_t total = 100;
 const range_case range_cases[] = {
-    {"Whole", "", status_head(200, {{"Content-Type", "application/octet-stream"}, {"Connection", "close"},
-                                    {"Content-Length", "100"}}) + pattern(0, 100)},
+    {"Whole", "",
+     status_head(
+         200,
+         {{"Content-Type", "application/octet-stream"}, {"Connection", "close"}, {"Content-Length", "100"}}) +
+         pattern(0, 100)},
     {"FromOffset", "bytes=10-",
-     status_head(206, {{"Content-Type", "application/octet-stream"}, {"Connection", "close"}, {"Content-Length", "90"},
-                       {"Content-Range", "bytes 10-99/100"}}) + pattern(10, 90)},
+     status_head(206, {{"Content-Type", "application/octet-stream"},
+                       {"Connection", "close"},
+                       {"Content-Length", "90"},
+                       {"Content-Range", "bytes 10-99/100"}}) +
+         pattern(10, 90)},
     {"PastTheEnd", "bytes=100-",
-     status_head(416, {{"Content-Type", "application/octet-stream"}, {"Connection", "close"}, {"Content-Length", "0"},
+     status_head(416, {{"Content-Type", "application/octet-stream"},
+                       {"Connection", "close"},
+                       {"Content-Length", "0"},
                        {"Content-Range", "bytes */100"}})},
 };
 
 class Ranges : public testing::TestWithParam<range_case> {};
 
 TEST_P(Ranges, AnswerFromTheOffset) {
-  server s([](const request &req, connection &conn) { send_ranged(conn, req, total); });
+  server s([](const request& req, connection& conn) { send_ranged(conn, req, total); });
   ASSERT_TRUE(s.listening());
   std::string request = "GET /v HTTP/1.1\r\nHost: a\r\n";
-  if (!GetParam().range.empty())
-    request += "Range: " + GetParam().range + "\r\n";
+  if (!GetParam().range.empty()) request += "Range: " + GetParam().range + "\r\n";
   EXPECT_EQ(talk(s, request + "\r\n"), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, Ranges, testing::ValuesIn(range_cases),
-                         [](const auto &each) { return std::string(each.param.name); });
+                         [](const auto& each) { return std::string(each.param.name); });
 
 TEST(Loopback, StopWakesStalledHandlers) {
-  server s([](const request &req, connection &conn) {
+  server s([](const request& req, connection& conn) {
     if (req.target == "/hold")
       conn.hold();
     else
@@ -99,14 +108,13 @@ TEST(Loopback, StopWakesStalledHandlers) {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(s.port());
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fds[i], reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::connect(fds[i], reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     std::string text = std::string("GET ") + (i == 0 ? "/hold" : "/pause") + " HTTP/1.1\r\n\r\n";
     ASSERT_EQ(::send(fds[i], text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
   }
   ASSERT_TRUE(s.wait_for_requests(2, 60s));
   s.stop();  // returns only once both handlers have ended
-  for (int fd : fds)
-    ::close(fd);
+  for (int fd : fds) ::close(fd);
 }
 
 TEST(Loopback, PatternChangesWithEveryBlock) {
@@ -116,4 +124,4 @@ TEST(Loopback, PatternChangesWithEveryBlock) {
   EXPECT_EQ(pattern_mismatch(70000, pattern(70000, 3000)), 3000u);
 }
 
-} // namespace
+}  // namespace

@@ -8,11 +8,11 @@ namespace gf::loopback {
 namespace {
 
 // 64 KiB of fixed pseudo-random bytes; adding the block number makes a shift by a whole block visible.
-const std::array<std::uint8_t, 65536> &pattern_table() {
+const std::array<std::uint8_t, 65536>& pattern_table() {
   static const auto table = [] {
     std::array<std::uint8_t, 65536> t{};
     std::uint32_t x = 2463534242u;
-    for (auto &b : t) {
+    for (auto& b : t) {
       x ^= x << 13;
       x ^= x >> 17;
       x ^= x << 5;
@@ -23,31 +23,43 @@ const std::array<std::uint8_t, 65536> &pattern_table() {
   return table;
 }
 
-const char *reason(int status) {
+const char* reason(int status) {
   switch (status) {
-  case 200: return "OK";
-  case 206: return "Partial Content";
-  case 301: return "Moved Permanently";
-  case 302: return "Found";
-  case 303: return "See Other";
-  case 307: return "Temporary Redirect";
-  case 400: return "Bad Request";
-  case 403: return "Forbidden";
-  case 404: return "Not Found";
-  case 416: return "Range Not Satisfiable";
-  case 500: return "Internal Server Error";
-  default: return "Status";
+    case 200:
+      return "OK";
+    case 206:
+      return "Partial Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 307:
+      return "Temporary Redirect";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 416:
+      return "Range Not Satisfiable";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
-} // namespace
+}  // namespace
 
 std::uint8_t pattern_byte(std::uint64_t index) {
   return static_cast<std::uint8_t>(pattern_table()[index & 0xFFFF] + (index >> 16));
 }
 
 void fill_pattern(std::uint64_t offset, std::span<char> out) {
-  const auto &table = pattern_table();
+  const auto& table = pattern_table();
   for (std::size_t i = 0; i < out.size(); ++i) {
     std::uint64_t index = offset + i;
     out[i] = static_cast<char>(static_cast<std::uint8_t>(table[index & 0xFFFF] + (index >> 16)));
@@ -62,33 +74,29 @@ std::string pattern(std::uint64_t offset, std::size_t size) {
 
 std::size_t pattern_mismatch(std::uint64_t offset, std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i)
-    if (static_cast<std::uint8_t>(bytes[i]) != pattern_byte(offset + i))
-      return i;
+    if (static_cast<std::uint8_t>(bytes[i]) != pattern_byte(offset + i)) return i;
   return bytes.size();
 }
 
-std::string status_head(int status, const header_list &headers) {
+std::string status_head(int status, const header_list& headers) {
   std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
-  for (const auto &[name, value] : headers)
-    head += name + ": " + value + "\r\n";
+  for (const auto& [name, value] : headers) head += name + ": " + value + "\r\n";
   return head + "\r\n";
 }
 
-bool send_body(connection &conn, int status, std::string_view body, bool with_length,
-               const header_list &extra) {
+bool send_body(connection& conn, int status, std::string_view body, bool with_length,
+               const header_list& extra) {
   header_list headers = {{"Content-Type", "application/octet-stream"}, {"Connection", "close"}};
-  if (with_length)
-    headers.emplace_back("Content-Length", std::to_string(body.size()));
+  if (with_length) headers.emplace_back("Content-Length", std::to_string(body.size()));
   headers.insert(headers.end(), extra.begin(), extra.end());
   std::string whole = status_head(status, headers);
   whole += body;
   return conn.send(whole);
 }
 
-bool send_chunked(connection &conn, std::string_view body, std::size_t chunk) {
+bool send_chunked(connection& conn, std::string_view body, std::size_t chunk) {
   chunk = std::max<std::size_t>(chunk, 1);
-  if (!conn.send(status_head(200, {{"Transfer-Encoding", "chunked"}, {"Connection", "close"}})))
-    return false;
+  if (!conn.send(status_head(200, {{"Transfer-Encoding", "chunked"}, {"Connection", "close"}}))) return false;
   char size_text[32];
   while (!body.empty()) {
     std::size_t n = std::min(chunk, body.size());
@@ -97,60 +105,55 @@ bool send_chunked(connection &conn, std::string_view body, std::size_t chunk) {
     piece += "\r\n";
     piece += body.substr(0, n);
     piece += "\r\n";
-    if (!conn.send(piece))
-      return false;
+    if (!conn.send(piece)) return false;
     body.remove_prefix(n);
   }
   return conn.send("0\r\n\r\n");
 }
 
-bool send_pattern(connection &conn, std::uint64_t offset, std::uint64_t count, std::size_t piece) {
+bool send_pattern(connection& conn, std::uint64_t offset, std::uint64_t count, std::size_t piece) {
   std::string buffer(std::max<std::size_t>(piece, 1), '\0');
   while (count > 0) {
     std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
     fill_pattern(offset, std::span<char>(buffer.data(), n));
-    if (!conn.send(std::string_view(buffer.data(), n)))
-      return false;
+    if (!conn.send(std::string_view(buffer.data(), n))) return false;
     offset += n;
     count -= n;
   }
   return true;
 }
 
-bool send_generated(connection &conn, std::uint64_t size, bool with_length, std::size_t piece) {
+bool send_generated(connection& conn, std::uint64_t size, bool with_length, std::size_t piece) {
   header_list headers = {{"Content-Type", "application/octet-stream"}, {"Connection", "close"}};
-  if (with_length)
-    headers.emplace_back("Content-Length", std::to_string(size));
+  if (with_length) headers.emplace_back("Content-Length", std::to_string(size));
   return conn.send(status_head(200, headers)) && send_pattern(conn, 0, size, piece);
 }
 
-bool send_ranged(connection &conn, const request &req, std::uint64_t total) {
-  const std::string *range = req.header("Range");
+bool send_ranged(connection& conn, const request& req, std::uint64_t total) {
+  const std::string* range = req.header("Range");
   std::uint64_t from = 0;
   if (range != nullptr && range->starts_with("bytes=") && range->back() == '-') {
     auto [ptr, ec] = std::from_chars(range->data() + 6, range->data() + range->size() - 1, from);
     if (ec != std::errc() || ptr != range->data() + range->size() - 1)
       return send_body(conn, 400, "bad range");
     if (from >= total)
-      return send_body(conn, 416, "", true,
-                       {{"Content-Range", "bytes */" + std::to_string(total)}});
-    header_list headers = {
-        {"Content-Type", "application/octet-stream"},
-        {"Connection", "close"},
-        {"Content-Length", std::to_string(total - from)},
-        {"Content-Range",
-         "bytes " + std::to_string(from) + "-" + std::to_string(total - 1) + "/" + std::to_string(total)}};
+      return send_body(conn, 416, "", true, {{"Content-Range", "bytes */" + std::to_string(total)}});
+    header_list headers = {{"Content-Type", "application/octet-stream"},
+                           {"Connection", "close"},
+                           {"Content-Length", std::to_string(total - from)},
+                           {"Content-Range", "bytes " + std::to_string(from) + "-" +
+                                                 std::to_string(total - 1) + "/" + std::to_string(total)}};
     return conn.send(status_head(206, headers)) && send_pattern(conn, from, total - from);
   }
   return send_generated(conn, total);
 }
 
-bool send_redirect(connection &conn, int status, std::string_view location) {
+bool send_redirect(connection& conn, int status, std::string_view location) {
   return send_body(conn, status, "moved", true, {{"Location", std::string(location)}});
 }
 
-bool send_malformed_status(connection &conn) {
+bool send_malformed_status(connection& conn) {
   return conn.send("HTPT/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
 }
 
-} // namespace gf::loopback
+}  // namespace gf::loopback

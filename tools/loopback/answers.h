@@ -23,23 +23,22 @@ std::string pattern(std::uint64_t offset, std::size_t size);
 std::size_t pattern_mismatch(std::uint64_t offset, std::string_view bytes);
 
 // "HTTP/1.1 <status> <reason>\r\n" + headers + "\r\n".
-std::string status_head(int status, const header_list &headers = {});
+std::string status_head(int status, const header_list& headers = {});
 
 // A whole body with "Content-Length" (or, without it, ended by closing the connection).
-bool send_body(connection &conn, int status, std::string_view body, bool with_length = true,
-               const header_list &extra = {});
+bool send_body(connection& conn, int status, std::string_view body, bool with_length = true,
+               const header_list& extra = {});
 // A body in chunked transfer coding, `chunk` bytes per chunk, each chunk its own write.
-bool send_chunked(connection &conn, std::string_view body, std::size_t chunk);
+bool send_chunked(connection& conn, std::string_view body, std::size_t chunk);
 // Pattern bytes [offset, offset + count) made on the fly, `piece` bytes per write; body bytes only.
-bool send_pattern(connection &conn, std::uint64_t offset, std::uint64_t count,
-                  std::size_t piece = 64 * 1024);
+bool send_pattern(connection& conn, std::uint64_t offset, std::uint64_t count, std::size_t piece = 64 * 1024);
 // A 200 answer with a generated body of `size` bytes.
-bool send_generated(connection &conn, std::uint64_t size, bool with_length = true,
+bool send_generated(connection& conn, std::uint64_t size, bool with_length = true,
                     std::size_t piece = 64 * 1024);
 // Honours "Range: bytes=N-" with 206 (416 past the end); otherwise 200 with the whole generated body.
-bool send_ranged(connection &conn, const request &req, std::uint64_t total);
-bool send_redirect(connection &conn, int status, std::string_view location);
+bool send_ranged(connection& conn, const request& req, std::uint64_t total);
+bool send_redirect(connection& conn, int status, std::string_view location);
 // A status line that is not HTTP, then a short body.
-bool send_malformed_status(connection &conn);
+bool send_malformed_status(connection& conn);
 
-} // namespace gf::loopback
+}  // namespace gf::loopback

@@ -25,19 +25,19 @@ struct request {
   std::string target;   // as sent: a path, or an absolute address when we act as a proxy
   std::string version;  // "HTTP/1.1"
   std::vector<std::pair<std::string, std::string>> headers;  // in the order received
-  std::string raw;      // every byte received: request line, headers, empty line, body
+  std::string raw;  // every byte received: request line, headers, empty line, body
   std::string body;
 
   // The first header of that name (compared without regard to case), or nullptr.
-  const std::string *header(std::string_view name) const;
+  const std::string* header(std::string_view name) const;
 };
 
 // One accepted connection, handed to the handler. Every call returns false once the client has gone
 // or the server is stopping; the handler should then return.
 class connection {
-public:
-  connection(const connection &) = delete;
-  connection &operator=(const connection &) = delete;
+ public:
+  connection(const connection&) = delete;
+  connection& operator=(const connection&) = delete;
 
   bool send(std::string_view bytes);
   // Sends in writes of at most `piece` bytes, so the client sees many small reads.
@@ -50,7 +50,7 @@ public:
   void close();
   bool is_open() const { return fd_ >= 0; }
 
-private:
+ private:
   friend class server;
   connection(int fd, int wake_fd) : fd_(fd), wake_fd_(wake_fd) {}
   ~connection();
@@ -58,14 +58,14 @@ private:
   int wake_fd_;
 };
 
-using handler = std::function<void(const request &, connection &)>;
+using handler = std::function<void(const request&, connection&)>;
 
 class server {
-public:
+ public:
   explicit server(handler answer);
   ~server();
-  server(const server &) = delete;
-  server &operator=(const server &) = delete;
+  server(const server&) = delete;
+  server& operator=(const server&) = delete;
 
   // False when the socket could not be set up (then port() is 0).
   bool listening() const { return port_ != 0; }
@@ -82,13 +82,13 @@ public:
   // Wakes every waiting handler, closes the listening socket and joins all threads. Idempotent.
   void stop();
 
-private:
+ private:
   void accept_loop();
   void serve(int fd);
 
   handler answer_;
   int listen_fd_ = -1;
-  int wake_read_ = -1;   // readable once stop() has been called
+  int wake_read_ = -1;  // readable once stop() has been called
   int wake_write_ = -1;
   std::uint16_t port_ = 0;
   std::thread acceptor_;
@@ -103,4 +103,4 @@ private:
   bool stopped_ = false;
 };
 
-} // namespace gf::loopback
+}  // namespace gf::loopback

@@ -81,7 +81,8 @@ std::string form_unescape(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '+') {
       out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+    } else if (text[i] == '%' && i + 2 < text.size() &&
+               std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
                std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
       out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
       i += 2;
@@ -142,8 +143,7 @@ std::string catalogue::video_info_answer(const video& v, const std::string& stre
     fmt_list += std::to_string(s.itag) + "/" + s.resolution + "/9/0/115";
     std::string type = s.type;
     if (!s.codecs.empty()) type += "; codecs=\"" + s.codecs + "\"";
-    const std::string address =
-        stream_base + "/videoplayback?id=" + v.id + "&itag=" + std::to_string(s.itag);
+    const std::string address = stream_base + "/videoplayback?id=" + v.id + "&itag=" + std::to_string(s.itag);
     if (!stream_map.empty()) stream_map += ',';
     stream_map += "url=" + form_escape(address) + "&type=" + form_escape(type) +
                   "&itag=" + std::to_string(s.itag) + "&quality=medium";
@@ -152,14 +152,15 @@ std::string catalogue::video_info_answer(const video& v, const std::string& stre
   std::string answer;
   if (!v.no_status) answer += "status=ok&";
   answer += "length_seconds=" + std::to_string(v.length_seconds) + "&title=" + form_escape(v.title) +
-            "&fmt_list=" + form_escape(fmt_list) +
-            "&url_encoded_fmt_stream_map=" + form_escape(stream_map) + "&video_id=" + v.id;
+            "&fmt_list=" + form_escape(fmt_list) + "&url_encoded_fmt_stream_map=" + form_escape(stream_map) +
+            "&video_id=" + v.id;
   return answer;
 }
 
 std::string catalogue::results_page(const std::string& query) const {
   std::string shown;
-  for (char c : query) shown += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+  for (char c : query)
+    shown += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
   std::string page =
       "<!DOCTYPE html>\n<html><head><title>" + shown + " - results</title></head><body>\n<ol>\n";
   for (const video& v : listed_) {

@@ -10,9 +10,9 @@ namespace standin {
 
 // How a stream's address behaves when it is fetched.
 enum class stream_mode {
-  normal,     // the whole body, with "Content-Length" and byte ranges
-  stall,      // "Content-Length" and half of the body, then silence
-  unreachable // the connection closes before any answer
+  normal,      // the whole body, with "Content-Length" and byte ranges
+  stall,       // "Content-Length" and half of the body, then silence
+  unreachable  // the connection closes before any answer
 };
 
 struct stream {
@@ -27,12 +27,12 @@ struct video {
   std::string title;
   std::int32_t length_seconds = 0;
   std::vector<stream> streams;
-  int error_code = 0;       // a "fail" answer with this code when not 0
-  bool malformed = false;   // more streams than format-list items
-  bool no_status = false;   // an answer without a status
+  int error_code = 0;      // a "fail" answer with this code when not 0
+  bool malformed = false;  // more streams than format-list items
+  bool no_status = false;  // an answer without a status
   stream_mode mode = stream_mode::normal;
-  std::int64_t size = 0;    // stream body length
-  std::string file;         // body from this file, else the loopback pattern
+  std::int64_t size = 0;  // stream body length
+  std::string file;       // body from this file, else the loopback pattern
 };
 
 class catalogue {

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
   answers.store(&service);
 
   std::printf("%s\n", server.origin().c_str());
-  std::printf("Set the proxy of GlimmerFetch to this address; try the video ids sz000102400 or sz003000000.\n");
+  std::printf(
+      "Set the proxy of GlimmerFetch to this address; try the video ids sz000102400 or sz003000000.\n");
   std::fflush(stdout);
 
   int received = 0;

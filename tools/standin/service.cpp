@@ -19,7 +19,9 @@ std::string path_of(const std::string& target) {
   return slash == std::string::npos ? "/" : target.substr(slash);
 }
 
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool starts_with(const std::string& s, const char* prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
 
 // First byte of an open range "bytes=N-", or 0.
 std::int64_t range_start(const request& req) {
@@ -41,8 +43,8 @@ bool send_file(connection& conn, const request& req, const video& v) {
                                     {"Content-Length", std::to_string(v.size - start)},
                                     {"Accept-Ranges", "bytes"}};
   if (start > 0)
-    headers.emplace_back("Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(v.size - 1) +
-                                              "/" + std::to_string(v.size));
+    headers.emplace_back("Content-Range", "bytes " + std::to_string(start) + "-" +
+                                              std::to_string(v.size - 1) + "/" + std::to_string(v.size));
   if (!conn.send(gf::loopback::status_head(start > 0 ? 206 : 200, headers))) return false;
   in.seekg(start);
   std::vector<char> buffer(64 * 1024);
@@ -95,12 +97,13 @@ void service::answer(const request& req, connection& conn) const {
   const auto text = gf::loopback::header_list{{"Content-Type", "application/x-www-form-urlencoded"}};
   if (starts_with(path, "/get_video_info?")) {
     const auto v = videos_.find(form_unescape(query_value(path, "video_id")));
-    const std::string body = v ? videos_.video_info_answer(*v, origin_)
-                               : "status=fail&errorcode=100&reason=" + form_escape("This video does not exist.");
+    const std::string body =
+        v ? videos_.video_info_answer(*v, origin_)
+          : "status=fail&errorcode=100&reason=" + form_escape("This video does not exist.");
     gf::loopback::send_body(conn, 200, body, true, text);
   } else if (starts_with(path, "/results?")) {
-    gf::loopback::send_body(conn, 200, videos_.results_page(form_unescape(query_value(path, "search_query"))), true,
-                            html);
+    gf::loopback::send_body(conn, 200, videos_.results_page(form_unescape(query_value(path, "search_query"))),
+                            true, html);
   } else if (starts_with(path, "/videoplayback?")) {
     const auto v = videos_.find(query_value(path, "id"));
     if (v)
