@@ -1,14 +1,10 @@
 // The loopback server on its own: what it records, what its answers look like, and that stopping
 // it never waits for a stalled handler.
+#include "tests/support/loopback_client.h"
 #include "tools/loopback/answers.h"
 #include "tools/loopback/server.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -17,23 +13,7 @@ namespace {
 using namespace gf::loopback;
 using namespace std::chrono_literals;
 
-// Sends `text` to the server and returns everything it answers until it closes the connection.
-std::string talk(const server& s, const std::string& text) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(s.port());
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string answer;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
-    char buffer[4096];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-      answer.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return answer;
-}
+using gf::test::talk;
 
 TEST(Loopback, RecordsTheRequestAsReceived) {
   server s([](const request&, connection& conn) { send_body(conn, 200, "hello"); });
