@@ -1,18 +1,23 @@
 // Runs 50 tasks (1 KiB to 1 MiB streams) end to end through the stand-in service, three at a time, and
 // prints how long each took from the chosen format to "Done", next to a plain transfer of the same
-// stream, and the CPU time the program side spent per task. The service runs on its own threads in
-// this process; its CPU time is measured apart and left out.
+// stream, and the CPU time the program spent per task. The stand-in service runs as a process of its
+// own.
 //
 //   bench_tasks   last line: "tasks median <ms> ms, p95 <ms> ms, transfer alone median <ms> ms,
 //                             overhead median <ms> ms, CPU <ms> ms per task"
 // The overhead is each task's time less the plain transfer of its own stream.
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -21,8 +26,6 @@
 
 #include "glimmerfetch/downloading/add_task.h"
 #include "kovel/Kv.h"
-#include "tools/loopback/server.h"
-#include "tools/standin/service.h"
 
 namespace {
 
@@ -31,13 +34,6 @@ constexpr int task_total = 50;
 
 double ms(steady::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double thread_cpu_ms() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  return (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
 double process_cpu_ms() {
@@ -114,6 +110,36 @@ class timing_desktop : public gf::task_desktop {
   std::size_t failed_ = 0;
 };
 
+// The stand-in service as a process of its own, so that its work is not counted as ours.
+struct standin_process {
+  pid_t pid = -1;
+  std::string origin;  // empty when it did not start
+
+  standin_process() {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* const argv[] = {const_cast<char*>(GF_STANDIN), nullptr};
+    const bool spawned = posix_spawn(&pid, GF_STANDIN, &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (!spawned) pid = -1;
+    if (std::FILE* in = ::fdopen(out[0], "r")) {
+      char line[256];
+      if (spawned && std::fgets(line, sizeof line, in)) origin.assign(line, std::strcspn(line, "\n"));
+      std::fclose(in);
+    }
+  }
+  ~standin_process() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
 std::string size_id(std::int64_t size) {
   char id[16];
   std::snprintf(id, sizeof id, "sz%09lld", static_cast<long long>(size));
@@ -142,17 +168,11 @@ int main() {
       std::filesystem::temp_directory_path() / ("gf-bench-tasks-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
 
-  std::atomic<const standin::service*> answers{nullptr};
-  std::mutex service_cpu_guard;
-  double service_cpu = 0;
-  gf::loopback::server server([&](const gf::loopback::request& req, gf::loopback::connection& conn) {
-    const double before = thread_cpu_ms();
-    if (const auto* s = answers.load()) s->answer(req, conn);
-    const std::lock_guard lock(service_cpu_guard);
-    service_cpu += thread_cpu_ms() - before;
-  });
-  const standin::service service(standin::catalogue(), server.origin());
-  answers.store(&service);
+  standin_process service;
+  if (service.origin.empty()) {
+    std::fprintf(stderr, "the stand-in service did not start\n");
+    return 1;
+  }
 
   std::vector<std::int64_t> sizes;
   for (int k = 0; k < task_total; ++k)
@@ -160,12 +180,11 @@ int main() {
         static_cast<std::int64_t>(std::llround(1024.0 * std::pow(1024.0, k / double(task_total - 1)))));
 
   std::vector<double> plain;
-  for (std::int64_t size : sizes)
-    plain.push_back(plain_transfer_ms(server.origin(), size, folder + "/plain"));
+  for (std::int64_t size : sizes) plain.push_back(plain_transfer_ms(service.origin, size, folder + "/plain"));
 
   timing_desktop shell(folder);
   gf::runtime_settings settings;
-  settings.set_runtime_proxy(server.origin());
+  settings.set_runtime_proxy(service.origin);
   gf::row_handle_map handles;
   gf::ListMake list;
   gf::task_records table;
@@ -173,10 +192,6 @@ int main() {
   std::atomic<int32_t> next_index{0};
   gf::task_environment env(shell, settings, handles, list, table, running, next_index, folder);
 
-  {
-    const std::lock_guard lock(service_cpu_guard);
-    service_cpu = 0;
-  }
   const double cpu_before = process_cpu_ms();
   for (int k = 0; k < task_total; ++k) {
     if (k >= gf::running_limit) shell.wait_ended(static_cast<std::size_t>(k - gf::running_limit + 1));
@@ -186,12 +201,7 @@ int main() {
   }
   shell.wait_ended(task_total);
   env.workers.wait_all();
-  double program_cpu;
-  {
-    const std::lock_guard lock(service_cpu_guard);
-    program_cpu = process_cpu_ms() - cpu_before - service_cpu;
-  }
-  server.stop();
+  const double program_cpu = process_cpu_ms() - cpu_before;
   std::filesystem::remove_all(folder);
 
   std::vector<double> done, overhead;

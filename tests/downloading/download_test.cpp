@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <thread>
 
 #include "glimmerfetch/downloading/add_task.h"
@@ -10,7 +9,6 @@
 #include "tests/downloading/scripted_desktop.h"
 #include "tests/support/temp_folder.h"
 #include "tools/loopback/answers.h"
-#include "tools/loopback/server.h"
 #include "tools/standin/service.h"
 
 namespace gf {
@@ -27,10 +25,8 @@ class DownloadTest : public test::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    ASSERT_TRUE(server_.listening());
-    service_ = std::make_unique<standin::service>(standin::catalogue(), server_.origin());
-    service_ready_.store(service_.get());
-    settings_.set_runtime_proxy(server_.origin());
+    ASSERT_TRUE(service_.listening());
+    settings_.set_runtime_proxy(service_.origin());
     settings_.set_log_enabled(true);
     env_.start_folder = folder;
     env_.list_maximum.store(100);
@@ -50,7 +46,6 @@ class DownloadTest : public test::TempFolderTest {
   void TearDown() override {
     for (int32_t n = 1; n <= next_index_.load(); ++n) row_handles_.stop(n);
     env_.workers.wait_all();
-    server_.stop();  // its threads read the service, which goes first
     TempFolderTest::TearDown();
   }
 
@@ -75,11 +70,7 @@ class DownloadTest : public test::TempFolderTest {
     return row_handles_.contains(index + 1);
   }
 
-  std::atomic<const standin::service*> service_ready_{nullptr};
-  loopback::server server_{[this](const loopback::request& req, loopback::connection& conn) {
-    if (const auto* s = service_ready_.load()) s->answer(req, conn);
-  }};
-  std::unique_ptr<standin::service> service_;
+  standin::running_service service_;
   scripted_desktop shell_;
   runtime_settings settings_;
   row_handle_map row_handles_;
@@ -200,9 +191,9 @@ TEST_F(DownloadTest, AFailedRetrievalShowsOneMessageAndStartsNothing) {
     scripted_desktop shell;
     shell.addresses.push_back(watch_address(c.id));
     runtime_settings settings;
-    settings.set_runtime_proxy(c.proxy.empty() ? server_.origin() : c.proxy);
+    settings.set_runtime_proxy(c.proxy.empty() ? service_.origin() : c.proxy);
     task_environment env(shell, settings, row_handles_, list_, table_, running_, next_index_, folder);
-    const std::size_t requests = server_.request_count();
+    const std::size_t requests = service_.server().request_count();
 
     NewURLClick(env);
 
@@ -216,7 +207,7 @@ TEST_F(DownloadTest, AFailedRetrievalShowsOneMessageAndStartsNothing) {
     EXPECT_EQ(running_.value(), 0) << c.name;
     EXPECT_EQ(next_index_.load(), 0) << c.name;
     if (c.proxy == "127.0.0.1:1") {
-      EXPECT_EQ(server_.request_count(), requests) << c.name;
+      EXPECT_EQ(service_.server().request_count(), requests) << c.name;
     }
   }
 }

@@ -2,7 +2,6 @@
 // honour byte ranges, whether they come from files or are generated.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 
 #include "glimmerfetch/parsing/Parser.h"
@@ -17,28 +16,17 @@ using gf::test::talk;
 
 class StandinTest : public gf::test::TempFolderTest {
  protected:
-  void start(const std::string& media) {
-    service_ = std::make_unique<standin::service>(standin::catalogue(media), server_.origin());
-    ready_.store(service_.get());
-  }
-  void TearDown() override {
-    server_.stop();
-    TempFolderTest::TearDown();
-  }
+  void start(const std::string& media) { service_ = std::make_unique<standin::running_service>(media); }
   // The body of the answer to a GET of `target` through the stand-in as a proxy.
   std::string get(const std::string& target, const std::string& extra_headers = "") {
     const std::string answer =
-        talk(server_, "GET " + target + " HTTP/1.1\r\nHost: x\r\n" + extra_headers + "\r\n");
+        talk(service_->server(), "GET " + target + " HTTP/1.1\r\nHost: x\r\n" + extra_headers + "\r\n");
     const auto end = answer.find("\r\n\r\n");
     status_line_ = answer.substr(0, answer.find("\r\n"));
     return end == std::string::npos ? "" : answer.substr(end + 4);
   }
 
-  std::atomic<const standin::service*> ready_{nullptr};
-  gf::loopback::server server_{[this](const gf::loopback::request& req, gf::loopback::connection& conn) {
-    if (const auto* s = ready_.load()) s->answer(req, conn);
-  }};
-  std::unique_ptr<standin::service> service_;
+  std::unique_ptr<standin::running_service> service_;
   std::string status_line_;
 };
 
@@ -59,7 +47,8 @@ TEST_F(StandinTest, VideoInformationParsesIntoItsStreams) {
   EXPECT_EQ(pack.formats[0].codecs, "vp8.0,+vorbis");
   EXPECT_EQ(pack.formats[0].resolution, "640x360");
   EXPECT_EQ(pack.formats[2].codecs, "no codec format");
-  EXPECT_EQ(pack.formats[0].url, server_.origin() + "/videoplayback?id=sz000102400&itag=43&type=video/webm");
+  EXPECT_EQ(pack.formats[0].url,
+            service_->origin() + "/videoplayback?id=sz000102400&itag=43&type=video/webm");
 
   // The stream address answers with the generated body.
   const std::string body = get(pack.formats[0].url);

@@ -5,12 +5,10 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "tools/loopback/server.h"
 #include "tools/standin/service.h"
 
 int main(int argc, char** argv) {
@@ -32,24 +30,18 @@ int main(int argc, char** argv) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-  std::atomic<const standin::service*> answers{nullptr};  // known once the port is
-  gf::loopback::server server([&answers](const gf::loopback::request& req, gf::loopback::connection& conn) {
-    if (const standin::service* s = answers.load()) s->answer(req, conn);
-  });
-  if (!server.listening()) {
+  standin::running_service service(media);
+  if (!service.listening()) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
     return 1;
   }
-  const standin::service service(standin::catalogue(media), server.origin());
-  answers.store(&service);
 
-  std::printf("%s\n", server.origin().c_str());
+  std::printf("%s\n", service.origin().c_str());
   std::printf(
       "Set the proxy of GlimmerFetch to this address; try the video ids sz000102400 or sz003000000.\n");
   std::fflush(stdout);
 
   int received = 0;
   sigwait(&stop_signals, &received);
-  server.stop();
   return 0;
 }

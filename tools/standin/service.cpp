@@ -115,4 +115,12 @@ void service::answer(const request& req, connection& conn) const {
   }
 }
 
+running_service::running_service(const std::string& media_folder)
+    : server_([this](const request& req, connection& conn) {
+        if (const service* s = ready_.load()) s->answer(req, conn);
+      }) {
+  service_.emplace(catalogue(media_folder), server_.origin());
+  ready_.store(&*service_);
+}
+
 }  // namespace standin

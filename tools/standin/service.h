@@ -1,6 +1,10 @@
 // The stand-in service's answers to each request, on top of the loopback server.
 #pragma once
 
+#include <atomic>
+#include <optional>
+#include <string>
+
 #include "tools/loopback/server.h"
 #include "tools/standin/catalogue.h"
 
@@ -16,6 +20,27 @@ class service {
  private:
   catalogue videos_;
   std::string origin_;
+};
+
+// A service answering on its own loopback server, from construction until stop() or destruction.
+class running_service {
+ public:
+  explicit running_service(const std::string& media_folder = "");
+  ~running_service() { stop(); }
+  running_service(const running_service&) = delete;
+  running_service& operator=(const running_service&) = delete;
+
+  bool listening() const { return server_.listening(); }
+  // "http://127.0.0.1:<port>": the proxy setting that sends the program here.
+  std::string origin() const { return server_.origin(); }
+  const gf::loopback::server& server() const { return server_; }
+  // Ends every connection and joins the server's threads, which read the service.
+  void stop() { server_.stop(); }
+
+ private:
+  std::atomic<const service*> ready_{nullptr};  // stream addresses need the port, known only now
+  gf::loopback::server server_;
+  std::optional<service> service_;
 };
 
 // The value of `key` in the query of a target ("/path?a=1&key=v"), still form-encoded.
