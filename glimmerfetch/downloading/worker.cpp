@@ -137,10 +137,7 @@ void download_worker(task_environment& env, data_pack pack, int32_t index, forma
   } else {
     record.status = "0 %";
     record.bytes = size_text(size);
-    store([&] {
-      env.list.add_entry(video_id);
-      return true;
-    });
+    env.list.add_entry(video_id);
     store([&] { return env.list.set_title(video_id, choice.title); });
     store([&] { return env.list.set_file(video_id, choice.file_name, choice.folder); });
     store([&] { return env.list.set_bytes(video_id, record.bytes); });
