@@ -49,12 +49,7 @@ class Idle : public testing::TestWithParam<idle_case> {
 
 TEST_P(Idle, RunFailsAfterTheLimit) {
   const idle_case& c = GetParam();
-  server s([&c](const request&, connection& conn) {
-    if (c.head &&
-        !(conn.send(status_head(200, {{"Content-Length", "1000000"}})) && send_pattern(conn, 0, c.bytes)))
-      return;
-    conn.hold();
-  });
+  server s(quiet_after(c.head, c.bytes));
   ASSERT_TRUE(s.listening());
   handle_ptr h = new_handle();
   ASSERT_EQ(kv_init_common(h.get(), (s.origin() + "/v").c_str()), 0);

@@ -1,8 +1,9 @@
 // Shared pieces of the request library's tests: handles that clean up after themselves, a temporary
-// folder, and file reading.
+// folder, a server answer that goes quiet, and file reading.
 #pragma once
 
 #include "kovel/Kv.h"
+#include "tools/loopback/answers.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -53,6 +54,17 @@ class temp_dir {
  private:
   std::filesystem::path path_;
 };
+
+// A server answer that goes quiet: the head of a 1,000,000-byte body and its first `bytes` bytes, or,
+// without `head`, nothing at all; then silence until the client leaves.
+inline gf::loopback::handler quiet_after(bool head, std::uint64_t bytes) {
+  return [head, bytes](const gf::loopback::request&, gf::loopback::connection& conn) {
+    if (head && !(conn.send(gf::loopback::status_head(200, {{"Content-Length", "1000000"}})) &&
+                  gf::loopback::send_pattern(conn, 0, bytes)))
+      return;
+    conn.hold();
+  };
+}
 
 inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

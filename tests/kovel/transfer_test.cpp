@@ -180,12 +180,7 @@ class Stop : public Transfer, public testing::WithParamInterface<stop_case> {};
 
 TEST_P(Stop, EndsWithMinusTwoAndKeepsThePartialFile) {
   const stop_case& c = GetParam();
-  server s([&c](const request&, connection& conn) {
-    if (c.head &&
-        !(conn.send(status_head(200, {{"Content-Length", "1000000"}})) && send_pattern(conn, 0, c.bytes)))
-      return;
-    conn.hold();
-  });
+  server s(quiet_after(c.head, c.bytes));
   ASSERT_TRUE(s.listening());
   handle_ptr h = stream_handle(s);
   int32_t percent = 0;
