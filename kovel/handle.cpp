@@ -120,15 +120,6 @@ bool prepare(kv_handle* h, const std::string& address, bool with_cookie, const s
   return true;
 }
 
-template <class F>
-auto guarded(F&& body, decltype(body()) on_failure) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    return on_failure;
-  }
-}
-
 }  // namespace
 
 void kv_request::set_header(const std::string& name, std::string value) {
@@ -163,7 +154,7 @@ KV_API void kv_delete(kv_handle* h) {
 }
 
 KV_API int32_t kv_init(kv_handle* h, const char* video_id) {
-  return guarded(
+  return kovel::guarded(
       [&]() -> int32_t {
         if (h == nullptr || video_id == nullptr) return -1;
         std::size_t length = std::strlen(video_id);
@@ -178,7 +169,7 @@ KV_API int32_t kv_init(kv_handle* h, const char* video_id) {
 }
 
 KV_API int32_t kv_init_common(kv_handle* h, const char* address) {
-  return guarded(
+  return kovel::guarded(
       [&]() -> int32_t {
         if (h == nullptr || address == nullptr) return -1;
         std::size_t length = std::strlen(address);
@@ -191,7 +182,7 @@ KV_API int32_t kv_init_common(kv_handle* h, const char* address) {
 }
 
 KV_API int32_t kv_init_search(kv_handle* h, const char* query) {
-  return guarded(
+  return kovel::guarded(
       [&]() -> int32_t {
         if (h == nullptr || query == nullptr) return -1;
         std::string address =
@@ -203,7 +194,7 @@ KV_API int32_t kv_init_search(kv_handle* h, const char* query) {
 }
 
 KV_API int32_t kv_proxy(kv_handle* h, const char* proxy) {
-  return guarded(
+  return kovel::guarded(
       [&]() -> int32_t {
         if (h == nullptr || h->request == nullptr) return -1;
         kv_request& r = *h->request;
@@ -230,7 +221,7 @@ KV_API void kv_set_range(kv_handle* h, const char* offset) {
   if (h == nullptr || h->request == nullptr || offset == nullptr) return;
   std::size_t length = std::strlen(offset);
   if (length > range_offset_max || has_control_bytes(offset)) return;
-  guarded(
+  kovel::guarded(
       [&] {
         h->request->set_header("Range", std::string("bytes=") + offset + "-");
         return 0;

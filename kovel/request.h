@@ -39,4 +39,14 @@ namespace kovel {
 // The service's web host; plain HTTP.
 inline constexpr const char* web_host = "www.youtube.com";
 
+// Runs an export's body so that nothing thrown crosses the C interface: `on_failure` instead.
+template <class F>
+auto guarded(F&& body, decltype(body()) on_failure) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return on_failure;
+  }
+}
+
 }  // namespace kovel

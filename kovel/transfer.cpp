@@ -153,7 +153,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         state.failed = true;
         return 0;
       }
-      state.r->body.append(data, bytes);
+      try {
+        state.r->body.append(data, bytes);
+      } catch (...) {  // nothing may be thrown through curl's C frames
+        state.failed = true;
+        return 0;
+      }
       h->body = state.r->body.data();
       h->body_len = static_cast<int32_t>(state.r->body.size());
       return bytes;
@@ -268,19 +273,13 @@ bool claim(kv_handle* h) {
   return true;
 }
 
-bool open_for_writing(const char* path, file_closer& file) {
+// Claims the handle for a stream run and opens its file, before any traffic; false when either fails.
+bool start_stream(kv_handle* h, const char* path, file_closer& file) {
+  if (path == nullptr || !claim(h)) return false;
   file.fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  return file.fd >= 0;
-}
-
-template <class F>
-int32_t guarded(kv_handle* h, F&& body) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    if (h != nullptr) h->step_status = -1;
-    return -1;
-  }
+  if (file.fd >= 0) return true;
+  h->step_status = -1;
+  return false;
 }
 
 }  // namespace
@@ -301,101 +300,101 @@ using kovel::run;
 extern "C" {
 
 KV_API int32_t kv_get_length(kv_handle* h, int32_t* length) {
-  return kovel::guarded(h, [&]() -> int32_t {
-    if (length == nullptr || !kovel::claim(h)) return -1;
-    run state{h, h->request, mode::length};
-    h->body = nullptr;
-    h->body_len = 0;
-    kovel::perform(state);
-    bool ok = state.head_done && !state.idle && state.status >= 200 && state.status <= 299 &&
-              state.length >= 0 && state.length <= INT32_MAX;
-    h->step_status = ok ? 0 : -1;
-    if (!ok) return -1;
-    *length = static_cast<int32_t>(state.length);
-    return 0;
-  });
+  return kovel::guarded(
+      [&]() -> int32_t {
+        if (length == nullptr || !kovel::claim(h)) return -1;
+        run state{h, h->request, mode::length};
+        h->body = nullptr;
+        h->body_len = 0;
+        kovel::perform(state);
+        bool ok = state.head_done && !state.idle && state.status >= 200 && state.status <= 299 &&
+                  state.length >= 0 && state.length <= INT32_MAX;
+        h->step_status = ok ? 0 : -1;
+        if (!ok) return -1;
+        *length = static_cast<int32_t>(state.length);
+        return 0;
+      },
+      -1);
 }
 
 KV_API int32_t kv_do(kv_handle* h, int32_t* body_len, const char** body) {
-  return kovel::guarded(h, [&]() -> int32_t {
-    if (body_len == nullptr || body == nullptr || !kovel::claim(h)) return -1;
-    run state{h, h->request, mode::memory};
-    CURLcode result = kovel::perform(state);
-    if (result != CURLE_OK || state.failed) {
-      h->step_status = -1;
-      return -1;
-    }
-    h->step_status = 1;
-    h->body = h->request->body.data();
-    h->body_len = static_cast<int32_t>(h->request->body.size());
-    *body_len = h->body_len;
-    *body = h->body;
-    return 0;
-  });
+  return kovel::guarded(
+      [&]() -> int32_t {
+        if (body_len == nullptr || body == nullptr || !kovel::claim(h)) return -1;
+        run state{h, h->request, mode::memory};
+        CURLcode result = kovel::perform(state);
+        if (result != CURLE_OK || state.failed) {
+          h->step_status = -1;
+          return -1;
+        }
+        h->step_status = 1;
+        h->body = h->request->body.data();
+        h->body_len = static_cast<int32_t>(h->request->body.size());
+        *body_len = h->body_len;
+        *body = h->body;
+        return 0;
+      },
+      -1);
 }
 
 KV_API int32_t kv_do2(kv_handle* h, const char* path, int32_t limit, int32_t total, int32_t* percent,
                       const char** body_slot) {
   (void)limit;
-  return kovel::guarded(h, [&]() -> int32_t {
-    if (path == nullptr || percent == nullptr || total < 1 || !kovel::claim(h)) return -1;
-    kovel::file_closer file;
-    if (!kovel::open_for_writing(path, file)) {
-      h->step_status = -1;
-      return -1;
-    }
-    run state{h, h->request, mode::stream_percent};
-    state.fd = file.fd;
-    state.total = total;
-    state.percent = percent;
-    state.body_slot = body_slot;
-    std::atomic_ref<int32_t>(h->body_len)
-        .store(0, std::memory_order_release);  // a watcher may read it already
-    CURLcode result = kovel::perform(state);
-    if (state.stopped) return -2;
-    if (state.enough || (result == CURLE_OK && !state.failed)) {
-      // A body shorter than expected still ends the transfer; the percentage tells how far it got.
-      std::atomic_ref<int32_t>(*percent).store(kovel::percent_of(state.written, total),
-                                               std::memory_order_release);
-      h->step_status = 1;
-      return 0;
-    }
-    h->step_status = -1;
-    return -1;
-  });
+  return kovel::guarded(
+      [&]() -> int32_t {
+        kovel::file_closer file;
+        if (percent == nullptr || total < 1 || !kovel::start_stream(h, path, file)) return -1;
+        run state{h, h->request, mode::stream_percent};
+        state.fd = file.fd;
+        state.total = total;
+        state.percent = percent;
+        state.body_slot = body_slot;
+        std::atomic_ref<int32_t>(h->body_len)
+            .store(0, std::memory_order_release);  // a watcher may read it already
+        CURLcode result = kovel::perform(state);
+        if (state.stopped) return -2;
+        if (state.enough || (result == CURLE_OK && !state.failed)) {
+          // A body shorter than expected still ends the transfer; the percentage tells how far it got.
+          std::atomic_ref<int32_t>(*percent).store(kovel::percent_of(state.written, total),
+                                                   std::memory_order_release);
+          h->step_status = 1;
+          return 0;
+        }
+        h->step_status = -1;
+        return -1;
+      },
+      -1);
 }
 
 KV_API int32_t kv_do3(kv_handle* h, const char* path, int32_t limit, int32_t buffer_size,
                       kv_progress progress) {
-  return kovel::guarded(h, [&]() -> int32_t {
-    if (path == nullptr || buffer_size < 1 || !kovel::claim(h)) return -1;
-    kovel::file_closer file;
-    if (!kovel::open_for_writing(path, file)) {
-      h->step_status = -1;
-      return -1;
-    }
-    run state{h, h->request, mode::stream_callback};
-    state.fd = file.fd;
-    state.limit = limit;
-    state.progress = progress;
-    h->body = nullptr;
-    h->body_len = 0;
-    // The caller's buffer size bounds the pieces, within what curl accepts.
-    curl_easy_setopt(h->request->easy.get(), CURLOPT_BUFFERSIZE,
-                     static_cast<long>(std::clamp<int32_t>(buffer_size, 1024, CURL_MAX_READ_SIZE)));
-    CURLcode result = kovel::perform(state);
-    if (state.enough) {
-      h->step_status = 1;
-      return 0;
-    }
-    if (result != CURLE_OK || state.failed) {
-      h->step_status = -1;
-      return -1;
-    }
-    h->step_status = 1;
-    if (progress != nullptr) progress(static_cast<int32_t>(state.written), 0);
-    return 0;
-  });
+  return kovel::guarded(
+      [&]() -> int32_t {
+        kovel::file_closer file;
+        if (buffer_size < 1 || !kovel::start_stream(h, path, file)) return -1;
+        run state{h, h->request, mode::stream_callback};
+        state.fd = file.fd;
+        state.limit = limit;
+        state.progress = progress;
+        h->body = nullptr;
+        h->body_len = 0;
+        // The caller's buffer size bounds the pieces, within what curl accepts.
+        curl_easy_setopt(h->request->easy.get(), CURLOPT_BUFFERSIZE,
+                         static_cast<long>(std::clamp<int32_t>(buffer_size, 1024, CURL_MAX_READ_SIZE)));
+        CURLcode result = kovel::perform(state);
+        if (state.enough) {
+          h->step_status = 1;
+          return 0;
+        }
+        if (result != CURLE_OK || state.failed) {
+          h->step_status = -1;
+          return -1;
+        }
+        h->step_status = 1;
+        if (progress != nullptr) progress(static_cast<int32_t>(state.written), 0);
+        return 0;
+      },
+      -1);
 }
 
 }  // extern "C"

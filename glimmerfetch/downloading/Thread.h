@@ -39,14 +39,13 @@ class worker_set {
 
   void start(std::function<void()> procedure);
   void wait_all();
-  int32_t running() const;
 
  private:
   struct worker {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> ended;
   };
-  mutable std::mutex guard_;
+  std::mutex guard_;
   std::vector<worker> workers_;
 };
 

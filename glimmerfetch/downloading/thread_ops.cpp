@@ -47,10 +47,4 @@ void worker_set::wait_all() {
   for (worker& w : all) w.thread.join();
 }
 
-int32_t worker_set::running() const {
-  const std::lock_guard lock(guard_);
-  return static_cast<int32_t>(
-      std::count_if(workers_.begin(), workers_.end(), [](const worker& w) { return !w.ended->load(); }));
-}
-
 }  // namespace gf

@@ -13,11 +13,15 @@ std::string_view value_at(std::string_view text, std::size_t from, std::string_v
   return rest.substr(0, rest.find_first_of(stops));
 }
 
+bool is_space(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // Decimal conversion the service's numbers get: leading white space, an optional sign, then digits up
 // to the first other byte; no digits give 0. Saturates instead of overflowing.
 std::int32_t to_int(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  while (i < text.size() && is_space(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   std::int64_t value = 0;
@@ -47,10 +51,6 @@ int hex_value(char c) {
 
 bool is_id_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
-
-bool is_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 }  // namespace

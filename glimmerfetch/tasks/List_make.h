@@ -110,9 +110,5 @@ extern ListMake download_list;
 extern task_records task_table;
 extern std::atomic<int32_t> task_count;  // index of the next task; changed on the GUI thread only
 extern running_counter running_count;
-// Set by the delete command when a grid row has gone. A worker that finds its row with
-// task_table.row_of() already writes to the right row; the flag only says that rows have moved, and
-// take_flag() lets exactly one worker see it.
-extern std::atomic<bool> row_removed;
 
 }  // namespace gf

@@ -8,7 +8,6 @@ ListMake download_list;
 task_records task_table;
 std::atomic<int32_t> task_count{0};
 running_counter running_count;
-std::atomic<bool> row_removed{false};
 
 namespace {
 std::string local_time_now() {

@@ -20,25 +20,31 @@ int32_t task_records::append(int32_t index, const detail_thing& record) {
   return static_cast<int32_t>(rows_.size());
 }
 
+int32_t task_records::row_locked(int32_t index) const {
+  const auto pos = std::find(rows_.begin(), rows_.end(), index);
+  return pos == rows_.end() ? 0 : static_cast<int32_t>(pos - rows_.begin()) + 1;
+}
+
+bool task_records::is_row_locked(int32_t row) const {
+  return row >= 1 && static_cast<std::size_t>(row) <= rows_.size();
+}
+
 int32_t task_records::update(int32_t index, const detail_thing& record) {
   const std::lock_guard lock(guard_);
   const auto it = records_.find(index);
   if (it == records_.end()) return 0;
   it->second = record;
-  const auto pos = std::find(rows_.begin(), rows_.end(), index);
-  return static_cast<int32_t>(pos - rows_.begin()) + 1;
+  return row_locked(index);
 }
 
 int32_t task_records::row_of(int32_t index) const {
   const std::lock_guard lock(guard_);
-  const auto pos = std::find(rows_.begin(), rows_.end(), index);
-  return pos == rows_.end() ? 0 : static_cast<int32_t>(pos - rows_.begin()) + 1;
+  return row_locked(index);
 }
 
 int32_t task_records::task_at_row(int32_t row) const {
   const std::lock_guard lock(guard_);
-  if (row < 1 || static_cast<std::size_t>(row) > rows_.size()) return -1;
-  return rows_[static_cast<std::size_t>(row) - 1];
+  return is_row_locked(row) ? rows_[static_cast<std::size_t>(row) - 1] : -1;
 }
 
 std::optional<detail_thing> task_records::record(int32_t index) const {
@@ -50,13 +56,13 @@ std::optional<detail_thing> task_records::record(int32_t index) const {
 
 std::optional<detail_thing> task_records::record_at_row(int32_t row) const {
   const std::lock_guard lock(guard_);
-  if (row < 1 || static_cast<std::size_t>(row) > rows_.size()) return std::nullopt;
+  if (!is_row_locked(row)) return std::nullopt;
   return records_.at(rows_[static_cast<std::size_t>(row) - 1]);
 }
 
 bool task_records::remove_row(int32_t row) {
   const std::lock_guard lock(guard_);
-  if (row < 1 || static_cast<std::size_t>(row) > rows_.size()) return false;
+  if (!is_row_locked(row)) return false;
   const auto pos = rows_.begin() + (row - 1);
   records_.erase(*pos);
   rows_.erase(pos);

@@ -55,6 +55,10 @@ class task_records {
   int32_t row_count() const;
 
  private:
+  // Both expect guard_ to be held.
+  int32_t row_locked(int32_t index) const;
+  bool is_row_locked(int32_t row) const;
+
   mutable std::mutex guard_;
   std::unordered_map<int32_t, detail_thing> records_;
   std::vector<int32_t> rows_;  // task index of grid row r at rows_[r - 1]
@@ -74,10 +78,5 @@ class running_counter {
  private:
   std::atomic<int32_t> value_{0};
 };
-
-// Reads and clears a flag in one step: of several threads, only the first sees it set.
-inline bool take_flag(std::atomic<bool>& flag) {
-  return flag.exchange(false);
-}
 
 }  // namespace gf

@@ -74,7 +74,6 @@ TEST_F(TaskStateFiles, WorkersAndTheWindowShareTheStateSafely) {
   gf::task_records table;
   gf::row_handle_map handles;
   gf::running_counter running;
-  std::atomic<bool> removed{false};
   std::atomic<int32_t> next_index{0};
   std::atomic<int> workers_left{3};
   constexpr int tasks_per_worker = 40;
@@ -100,7 +99,6 @@ TEST_F(TaskStateFiles, WorkersAndTheWindowShareTheStateSafely) {
           list.set_percent(id, p);
           record.status = std::to_string(p) + " %";
           table.update(index, record);
-          gf::take_flag(removed);
         }
         handles.clear(index + 1);
         list.set_done(id, t % 2 == 0);
@@ -120,7 +118,7 @@ TEST_F(TaskStateFiles, WorkersAndTheWindowShareTheStateSafely) {
       const int32_t newest = next_index.load();
       handles.stop(newest);
       (void)handles.contains(newest - 1);
-      if (table.row_count() > 2 && table.remove_row(1)) removed.store(true);
+      if (table.row_count() > 2) table.remove_row(1);
       list.remove_entry("video1-" + std::to_string(newest % 5));
       (void)list.render_log();
       if (newest % 16 == 0 && newest != last_saved) {

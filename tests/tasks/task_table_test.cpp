@@ -64,12 +64,6 @@ TEST(RunningCounter, StaysBetweenZeroAndTheLimit) {
   EXPECT_EQ(running.value(), 0);
 }
 
-TEST(TakeFlag, OnlyTheFirstReaderSeesIt) {
-  std::atomic<bool> flag{true};
-  EXPECT_TRUE(gf::take_flag(flag));
-  EXPECT_FALSE(gf::take_flag(flag));
-}
-
 TEST(RowHandleMap, StopReachesOnlyAPublishedHandle) {
   gf::row_handle_map handles;
   kv_handle running{};
