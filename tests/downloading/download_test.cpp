@@ -291,6 +291,21 @@ TEST_F(DownloadTest, ASilentStreamTimesOutAndIsStopped) {
   EXPECT_EQ(running_.value(), 0);
 }
 
+TEST_F(DownloadTest, ATransferThatKeepsReceivingIsNeverTimedOut) {
+  // Two seconds of 1 KiB pieces move a 1 MB stream by under one percent a second: only the bytes
+  // arriving show that it lives.
+  env_.idle_limit = 500ms;
+  const int32_t index = add("slow1000000");
+  env_.workers.wait_all();
+
+  const auto writes = writes_of(index);
+  EXPECT_EQ(writes.back().status, "Done");
+  for (const auto& w : writes) EXPECT_NE(w.status, "Time out");
+  const std::string saved = read_file(chosen_path(1));
+  EXPECT_EQ(saved.size(), 1000000u);
+  EXPECT_EQ(loopback::pattern_mismatch(0, saved), saved.size());
+}
+
 TEST_F(DownloadTest, ATaskKeepsItsRowWhenARowAboveIsDeleted) {
   add("sz000001024");
   env_.workers.wait_all();

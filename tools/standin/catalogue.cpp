@@ -109,6 +109,11 @@ std::optional<video> catalogue::find(const std::string& id) const {
     v.mode = stream_mode::stall;
     return v;
   }
+  if (head4 == "slow" && all_digits(id.substr(4))) {
+    video v = generated(id, std::stoll(id.substr(4)));
+    v.mode = stream_mode::trickle;
+    return v;
+  }
   if (head4 == "dead") {
     video v = generated(id, 1000);
     v.mode = stream_mode::unreachable;

@@ -12,6 +12,7 @@ namespace standin {
 enum class stream_mode {
   normal,      // the whole body, with "Content-Length" and byte ranges
   stall,       // "Content-Length" and half of the body, then silence
+  trickle,     // 1 KiB every 100 ms for two seconds, then the rest at once
   unreachable  // the connection closes before any answer
 };
 
@@ -41,7 +42,8 @@ class catalogue {
   explicit catalogue(const std::string& media_folder = "");
 
   // Known ids, plus the made-up families: "sz" + 9 digits (a generated body of that many bytes),
-  // "stall" + 6 digits (size; stalls halfway), "dead" + 7 characters (unreachable stream),
+  // "stall" + 6 digits (size; stalls halfway), "slow" + 7 digits (size; trickles for two seconds),
+  // "dead" + 7 characters (unreachable stream),
   // "fail" + 7 digits (error code), "nostatus000", "malformed00".
   std::optional<video> find(const std::string& id) const;
 

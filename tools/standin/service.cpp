@@ -67,6 +67,16 @@ void answer_stream(connection& conn, const request& req, const video& v) {
         conn.hold();
       return;
     }
+    case stream_mode::trickle: {
+      const auto total = static_cast<std::uint64_t>(v.size);
+      std::uint64_t sent = 0;
+      if (!conn.send(gf::loopback::status_head(200, {{"Content-Length", std::to_string(total)}}))) return;
+      for (int i = 0; i < 20 && sent + 1024 <= total; ++i, sent += 1024)
+        if (!gf::loopback::send_pattern(conn, sent, 1024) || !conn.pause(std::chrono::milliseconds(100)))
+          return;
+      gf::loopback::send_pattern(conn, sent, total - sent);
+      return;
+    }
     case stream_mode::normal:
       if (!v.file.empty())
         send_file(conn, req, v);
