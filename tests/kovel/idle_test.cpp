@@ -3,6 +3,7 @@
 #include "kovel/Kv.h"
 #include "kovel/internal.h"
 #include "tests/kovel/support.h"
+#include "tests/support/temp_folder.h"
 #include "tools/loopback/answers.h"
 #include "tools/loopback/server.h"
 
@@ -40,11 +41,16 @@ const idle_case idle_cases[] = {
     {"MemorySilentAfterTheHead", true, 0, false},
 };
 
-class Idle : public testing::TestWithParam<idle_case> {
+class Idle : public gf::test::TempFolderTest, public testing::WithParamInterface<idle_case> {
  protected:
-  void SetUp() override { kovel::set_idle_limit(1s); }
-  void TearDown() override { kovel::set_idle_limit(120s); }
-  temp_dir dir;
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    kovel::set_idle_limit(1s);
+  }
+  void TearDown() override {
+    kovel::set_idle_limit(120s);
+    TempFolderTest::TearDown();
+  }
 };
 
 TEST_P(Idle, RunFailsAfterTheLimit) {
@@ -53,9 +59,9 @@ TEST_P(Idle, RunFailsAfterTheLimit) {
   ASSERT_TRUE(s.listening());
   handle_ptr h = new_handle();
   ASSERT_EQ(kv_init_common(h.get(), (s.origin() + "/v").c_str()), 0);
-  EXPECT_EQ((c.stream ? run_do2 : run_do)(h.get(), dir.file("video.bin")), -1);
+  EXPECT_EQ((c.stream ? run_do2 : run_do)(h.get(), path("video.bin")), -1);
   if (c.stream) {
-    EXPECT_EQ(read_file(dir.file("video.bin")).size(), c.bytes);
+    EXPECT_EQ(read_file(path("video.bin")).size(), c.bytes);
   }
 }
 

@@ -1,15 +1,11 @@
-// Shared pieces of the request library's tests: handles that clean up after themselves, a temporary
-// folder, a server answer that goes quiet, and file reading.
+// Shared pieces of the request library's tests: handles that clean up after themselves and a server
+// answer that goes quiet.
 #pragma once
 
 #include "kovel/Kv.h"
 #include "tools/loopback/answers.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -36,25 +32,6 @@ inline int32_t watch(int32_t& slot) {
   return std::atomic_ref<int32_t>(slot).load(std::memory_order_acquire);
 }
 
-class temp_dir {
- public:
-  temp_dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kovel-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~temp_dir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  temp_dir(const temp_dir&) = delete;
-  temp_dir& operator=(const temp_dir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
 // A server answer that goes quiet: the head of a 1,000,000-byte body and its first `bytes` bytes, or,
 // without `head`, nothing at all; then silence until the client leaves.
 inline gf::loopback::handler quiet_after(bool head, std::uint64_t bytes) {
@@ -64,11 +41,6 @@ inline gf::loopback::handler quiet_after(bool head, std::uint64_t bytes) {
       return;
     conn.hold();
   };
-}
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Test tables name their rows; gtest prints a row by its name.

@@ -2,6 +2,7 @@
 // limit and range.
 #include "kovel/Kv.h"
 #include "tests/kovel/support.h"
+#include "tests/support/temp_folder.h"
 #include "tools/loopback/answers.h"
 #include "tools/loopback/server.h"
 
@@ -25,10 +26,13 @@ using namespace std::chrono_literals;
 // Generous bound for things that happen at once when the code is right; only a fault reaches it.
 constexpr auto patience = 60s;
 
-class Transfer : public testing::Test {
+class Transfer : public gf::test::TempFolderTest {
  protected:
-  temp_dir dir;
-  std::string out = dir.file("video.bin");
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    out = path("video.bin");
+  }
+  std::string out;
 };
 
 handle_ptr stream_handle(const server& s, const std::string& path = "/v") {
@@ -216,7 +220,7 @@ TEST_P(MissingFolder, FailsBeforeAnyRequest) {
   server s([](const request&, connection& conn) { send_body(conn, 200, "x"); });
   ASSERT_TRUE(s.listening());
   handle_ptr h = stream_handle(s);
-  EXPECT_EQ(GetParam().second(h.get(), dir.file("no/such/folder/video.bin").c_str()), -1);
+  EXPECT_EQ(GetParam().second(h.get(), path("no/such/folder/video.bin").c_str()), -1);
   EXPECT_EQ(s.request_count(), 0u);
 }
 
@@ -445,12 +449,12 @@ TEST_F(Transfer, HandlesRunOnSeveralThreadsAtOnce) {
       handle_ptr h = stream_handle(s);
       int32_t percent = 0;
       const char* slot = nullptr;
-      results[i] = kv_do2(h.get(), dir.file("part" + std::to_string(i)).c_str(), 0, size, &percent, &slot);
+      results[i] = kv_do2(h.get(), path("part" + std::to_string(i)).c_str(), 0, size, &percent, &slot);
     });
   for (auto& t : threads) t.join();
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(results[i], 0);
-    EXPECT_EQ(read_file(dir.file("part" + std::to_string(i))), pattern(0, size));
+    EXPECT_EQ(read_file(path("part" + std::to_string(i))), pattern(0, size));
   }
 }
 
