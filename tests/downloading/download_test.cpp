@@ -58,6 +58,15 @@ class DownloadTest : public test::TempFolderTest {
   // The file chosen for the n-th accepted format selection, counting from 1.
   std::string chosen_path(std::size_t n) const { return paths_.at(n - 1); }
 
+  // The file of the n-th accepted selection holds exactly the first `size` bytes of the generated stream.
+  testing::AssertionResult holds_stream_start(std::size_t n, std::size_t size) const {
+    const std::string saved = read_file(chosen_path(n));
+    if (saved.size() != size) return testing::AssertionFailure() << saved.size() << " bytes saved";
+    const std::size_t bad = loopback::pattern_mismatch(0, saved);
+    if (bad != size) return testing::AssertionFailure() << "byte " << bad << " differs";
+    return testing::AssertionSuccess();
+  }
+
   // Row writes of task `index`, by its number in the "SN" cell (the placeholder has none).
   std::vector<detail_thing> writes_of(int32_t index) const {
     std::vector<detail_thing> out;
@@ -98,9 +107,7 @@ TEST_F(DownloadTest, ATaskRunsFromTheAddressToDone) {
   EXPECT_EQ(offers[0].length_line, "Time: 2.5 Minutes");
 
   // The file holds the stream, byte for byte.
-  const std::string saved = read_file(chosen_path(1));
-  ASSERT_EQ(saved.size(), 3000000u);
-  EXPECT_EQ(loopback::pattern_mismatch(0, saved), saved.size());
+  EXPECT_TRUE(holds_stream_start(1, 3000000));
 
   // The row: placeholder, "0 %", rising percentages, then "Done", all in grid row 1.
   const auto rows = shell_.rows();
@@ -271,9 +278,7 @@ TEST_F(DownloadTest, AStoppedTaskEndsFailAndKeepsItsPartialFile) {
   env_.workers.wait_all();
 
   EXPECT_EQ(writes_of(index).back().status, "Fail");
-  const std::string saved = read_file(chosen_path(1));
-  EXPECT_EQ(saved.size(), 250000u);
-  EXPECT_EQ(loopback::pattern_mismatch(0, saved), saved.size());
+  EXPECT_TRUE(holds_stream_start(1, 250000));
   EXPECT_FALSE(list_.find("stall500000")->done);
   EXPECT_EQ(running_.value(), 0);
 }
@@ -286,7 +291,7 @@ TEST_F(DownloadTest, ASilentStreamTimesOutAndIsStopped) {
   const auto writes = writes_of(index);
   EXPECT_EQ(writes.back().status, "Time out");
   EXPECT_EQ(writes[writes.size() - 2].status, "50 %");  // the last progress stays until the end
-  EXPECT_EQ(read_file(chosen_path(1)).size(), 250000u);
+  EXPECT_TRUE(holds_stream_start(1, 250000));
   EXPECT_FALSE(row_handles_.contains(index + 1));
   EXPECT_EQ(running_.value(), 0);
 }
@@ -301,9 +306,7 @@ TEST_F(DownloadTest, ATransferThatKeepsReceivingIsNeverTimedOut) {
   const auto writes = writes_of(index);
   EXPECT_EQ(writes.back().status, "Done");
   for (const auto& w : writes) EXPECT_NE(w.status, "Time out");
-  const std::string saved = read_file(chosen_path(1));
-  EXPECT_EQ(saved.size(), 1000000u);
-  EXPECT_EQ(loopback::pattern_mismatch(0, saved), saved.size());
+  EXPECT_TRUE(holds_stream_start(1, 1000000));
 }
 
 TEST_F(DownloadTest, ATaskKeepsItsRowWhenARowAboveIsDeleted) {
