@@ -168,7 +168,6 @@ void download_worker(task_environment& env, data_pack pack, int32_t index, forma
 
   store([&] { return env.list.set_done(video_id, record.status == "Done"); });
   store([&] { return env.list.set_finish_time(video_id); });
-  env.row_handles.clear(number);
   show(env, index, record);
   env.running.lower();
   if (env.settings.log_enabled()) env.list.write_log(env.start_folder + "/log.htm");
