@@ -58,6 +58,11 @@ const range_case range_cases[] = {
                        {"Connection", "close"},
                        {"Content-Length", "0"},
                        {"Content-Range", "bytes */100"}})},
+    {"NotAnOpenRange", "bytes=10-20",
+     status_head(400, {{"Content-Type", "application/octet-stream"},
+                       {"Connection", "close"},
+                       {"Content-Length", "9"}}) +
+         "bad range"},
 };
 
 class Ranges : public testing::TestWithParam<range_case> {};

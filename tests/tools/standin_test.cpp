@@ -92,6 +92,8 @@ TEST_F(StandinTest, MediaFilesAreVideosServedWithRanges) {
   EXPECT_EQ(status_line_, "HTTP/1.1 200 OK");
   EXPECT_EQ(get(stream, "Range: bytes=4-\r\n"), "456789");
   EXPECT_EQ(status_line_.substr(0, 12), "HTTP/1.1 206");
+  get(stream, "Range: bytes=10-\r\n");
+  EXPECT_EQ(status_line_.substr(0, 12), "HTTP/1.1 416");
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ std::uint8_t pattern_byte(std::uint64_t index) {
 }
 
 void fill_pattern(std::uint64_t offset, std::span<char> out) {
-  const auto& table = pattern_table();
+  const auto& table = pattern_table();  // looked up once: this loop feeds the throughput benchmark
   for (std::size_t i = 0; i < out.size(); ++i) {
     std::uint64_t index = offset + i;
     out[i] = static_cast<char>(static_cast<std::uint8_t>(table[index & 0xFFFF] + (index >> 16)));
@@ -129,23 +129,39 @@ bool send_generated(connection& conn, std::uint64_t size, bool with_length, std:
   return conn.send(status_head(200, headers)) && send_pattern(conn, 0, size, piece);
 }
 
-bool send_ranged(connection& conn, const request& req, std::uint64_t total) {
-  const std::string* range = req.header("Range");
+std::optional<std::uint64_t> start_ranged(connection& conn, const request& req, std::uint64_t total,
+                                          const header_list& extra) {
+  header_list headers = {{"Content-Type", "application/octet-stream"}, {"Connection", "close"}};
+  int status = 200;
   std::uint64_t from = 0;
-  if (range != nullptr && range->starts_with("bytes=") && range->back() == '-') {
-    auto [ptr, ec] = std::from_chars(range->data() + 6, range->data() + range->size() - 1, from);
-    if (ec != std::errc() || ptr != range->data() + range->size() - 1)
-      return send_body(conn, 400, "bad range");
-    if (from >= total)
-      return send_body(conn, 416, "", true, {{"Content-Range", "bytes */" + std::to_string(total)}});
-    header_list headers = {{"Content-Type", "application/octet-stream"},
-                           {"Connection", "close"},
-                           {"Content-Length", std::to_string(total - from)},
-                           {"Content-Range", "bytes " + std::to_string(from) + "-" +
-                                                 std::to_string(total - 1) + "/" + std::to_string(total)}};
-    return conn.send(status_head(206, headers)) && send_pattern(conn, from, total - from);
+  if (const std::string* range = req.header("Range")) {
+    std::string_view digits = *range;
+    const bool open_range = digits.starts_with("bytes=") && digits.ends_with('-');
+    if (open_range) digits = digits.substr(6, digits.size() - 7);
+    const char* digits_end = digits.data() + digits.size();
+    const auto [end, error] = std::from_chars(digits.data(), digits_end, from);
+    if (!open_range || error != std::errc() || end != digits_end) {
+      send_body(conn, 400, "bad range");
+      return std::nullopt;
+    }
+    if (from >= total) {
+      send_body(conn, 416, "", true, {{"Content-Range", "bytes */" + std::to_string(total)}});
+      return std::nullopt;
+    }
+    status = 206;
   }
-  return send_generated(conn, total);
+  headers.emplace_back("Content-Length", std::to_string(total - from));
+  if (status == 206)
+    headers.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(total - 1) +
+                                              "/" + std::to_string(total));
+  headers.insert(headers.end(), extra.begin(), extra.end());
+  if (!conn.send(status_head(status, headers))) return std::nullopt;
+  return from;
+}
+
+bool send_ranged(connection& conn, const request& req, std::uint64_t total) {
+  const auto from = start_ranged(conn, req, total);
+  return from && send_pattern(conn, *from, total - *from);
 }
 
 bool send_redirect(connection& conn, int status, std::string_view location) {

@@ -5,6 +5,7 @@
 #include "tools/loopback/server.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,7 +36,13 @@ bool send_pattern(connection& conn, std::uint64_t offset, std::uint64_t count, s
 // A 200 answer with a generated body of `size` bytes.
 bool send_generated(connection& conn, std::uint64_t size, bool with_length = true,
                     std::size_t piece = 64 * 1024);
-// Honours "Range: bytes=N-" with 206 (416 past the end); otherwise 200 with the whole generated body.
+// Starts an answer with a body of `total` bytes that honours "Range: bytes=N-": sends the head of a 200
+// (whole body) or a 206 (from byte N) answer, with `extra` headers last, and returns the first body byte
+// to send. A range past the end (416) or of another form (400) is answered whole here; then, as when the
+// connection fails, there is nothing to return.
+std::optional<std::uint64_t> start_ranged(connection& conn, const request& req, std::uint64_t total,
+                                          const header_list& extra = {});
+// start_ranged, then the generated body from the first byte asked for.
 bool send_ranged(connection& conn, const request& req, std::uint64_t total);
 bool send_redirect(connection& conn, int status, std::string_view location);
 // A status line that is not HTTP, then a short body.

@@ -1,5 +1,6 @@
 #include "tools/standin/service.h"
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -19,40 +20,23 @@ std::string path_of(const std::string& target) {
   return slash == std::string::npos ? "/" : target.substr(slash);
 }
 
-bool starts_with(const std::string& s, const char* prefix) {
-  return s.rfind(prefix, 0) == 0;
-}
-
-// First byte of an open range "bytes=N-", or 0.
-std::int64_t range_start(const request& req) {
-  const std::string* range = req.header("Range");
-  if (range == nullptr || !starts_with(*range, "bytes=")) return 0;
-  try {
-    return std::stoll(range->substr(6));
-  } catch (...) {
-    return 0;
-  }
-}
-
 bool send_file(connection& conn, const request& req, const video& v) {
   std::ifstream in(v.file, std::ios::binary);
   if (!in) return gf::loopback::send_body(conn, 404, "Not found\n");
-  const std::int64_t start = range_start(req);
-  if (start > v.size) return gf::loopback::send_body(conn, 416, "");
-  gf::loopback::header_list headers{{"Content-Type", "application/octet-stream"},
-                                    {"Content-Length", std::to_string(v.size - start)},
-                                    {"Accept-Ranges", "bytes"}};
-  if (start > 0)
-    headers.emplace_back("Content-Range", "bytes " + std::to_string(start) + "-" +
-                                              std::to_string(v.size - 1) + "/" + std::to_string(v.size));
-  if (!conn.send(gf::loopback::status_head(start > 0 ? 206 : 200, headers))) return false;
-  in.seekg(start);
+  const auto total = static_cast<std::uint64_t>(v.size);
+  const auto from = gf::loopback::start_ranged(conn, req, total, {{"Accept-Ranges", "bytes"}});
+  if (!from) return false;
+  in.seekg(static_cast<std::streamoff>(*from));
+  // Never more than the head announced, even if the file has grown since it was listed.
+  std::uint64_t left = total - *from;
   std::vector<char> buffer(64 * 1024);
-  while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    if (in.gcount() > 0 && !conn.send({buffer.data(), static_cast<std::size_t>(in.gcount())})) return false;
+  while (left > 0 && in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(left, buffer.size())));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got == 0 || !conn.send({buffer.data(), got})) return false;
+    left -= got;
   }
-  return true;
+  return left == 0;
 }
 
 void answer_stream(connection& conn, const request& req, const video& v) {
@@ -95,7 +79,7 @@ std::string query_value(const std::string& target, const std::string& key) {
   while (at <= target.size()) {
     const auto end = std::min(target.find('&', at), target.size());
     const std::string pair = target.substr(at, end - at);
-    if (starts_with(pair, (key + "=").c_str())) return pair.substr(key.size() + 1);
+    if (pair.starts_with((key + "=").c_str())) return pair.substr(key.size() + 1);
     at = end + 1;
   }
   return "";
@@ -105,16 +89,16 @@ void service::answer(const request& req, connection& conn) const {
   const std::string path = path_of(req.target);
   const auto html = gf::loopback::header_list{{"Content-Type", "text/html; charset=utf-8"}};
   const auto text = gf::loopback::header_list{{"Content-Type", "application/x-www-form-urlencoded"}};
-  if (starts_with(path, "/get_video_info?")) {
+  if (path.starts_with("/get_video_info?")) {
     const auto v = videos_.find(form_unescape(query_value(path, "video_id")));
     const std::string body =
         v ? videos_.video_info_answer(*v, origin_)
           : "status=fail&errorcode=100&reason=" + form_escape("This video does not exist.");
     gf::loopback::send_body(conn, 200, body, true, text);
-  } else if (starts_with(path, "/results?")) {
+  } else if (path.starts_with("/results?")) {
     gf::loopback::send_body(conn, 200, videos_.results_page(form_unescape(query_value(path, "search_query"))),
                             true, html);
-  } else if (starts_with(path, "/videoplayback?")) {
+  } else if (path.starts_with("/videoplayback?")) {
     const auto v = videos_.find(query_value(path, "id"));
     if (v)
       answer_stream(conn, req, *v);
