@@ -12,11 +12,19 @@
 
 namespace {
 
+// A field as the list file keeps it: a line break becomes a space.
+std::string one_line(std::string text) {
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return text;
+}
+
 // Entries as the list file keeps them, in a fixed order.
 std::map<std::string, std::string> kept(const gf::ListMake& list) {
   std::map<std::string, std::string> out;
   list.for_each_entry([&](const gf::ListMake::_& e) {
-    out[e.video_id] = e.title + '\n' + (e.done ? "done" : "fail") + '\n' + e.bytes;
+    out[one_line(e.video_id)] =
+        one_line(e.title) + '\n' + (e.done ? "done" : "fail") + '\n' + one_line(e.bytes);
   });
   return out;
 }

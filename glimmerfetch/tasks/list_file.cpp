@@ -34,6 +34,12 @@ list_line split_line(std::string_view line) {
   return {id, rest.substr(0, middle), rest.substr(middle + 1, last - middle - 1), rest.substr(last + 1)};
 }
 
+// Titles come from the service and identifiers from what the user typed: a line break in either would
+// end the line early and let the rest read back as an entry of its own.
+void append_field(std::string& text, std::string_view field) {
+  for (const char c : field) text += c == '\n' || c == '\r' ? ' ' : c;
+}
+
 }  // namespace
 
 int32_t ListMake::load_list(std::istream& in) {
@@ -70,11 +76,11 @@ std::string ListMake::list_text(int32_t limit) const {
   const std::lock_guard lock(guard_);
   for (const auto& [id, e] : entries) {
     if (written++ == limit) break;
-    text += e.video_id;
+    append_field(text, e.video_id);
     text += '/';
-    text += platform::to_local_text(e.title);  // the file holds UTF-8 whatever the title was given
+    append_field(text, platform::to_local_text(e.title));  // the file holds UTF-8 whatever the title was
     text += e.done ? "/done/" : "/fail/";
-    text += e.bytes;
+    append_field(text, e.bytes);
     text += '\n';
   }
   return text;

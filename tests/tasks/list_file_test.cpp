@@ -184,6 +184,26 @@ TEST_F(ListFile, SavedListReadsBackTheSame) {
   EXPECT_EQ(lines(read_file(again)), lines(read_file(file)));
 }
 
+// Titles come from the service: a line break in one must not end its line and start a forged entry.
+TEST_F(ListFile, LineBreaksInAFieldAreWrittenAsSpaces) {
+  ListMake list;
+  list.add_entry("abc");
+  list.set_title("abc", "Real\nxyz/Forged/done/1 Bytes\r\nend");
+  list.set_bytes("abc", "1.50\r\nMB");
+  list.set_done("abc", false);
+  const auto file = path("glimmerfetch.lst");
+  ASSERT_EQ(list.save_list(file, 10), 1);
+  EXPECT_EQ(read_file(file), "abc/Real xyz/Forged/done/1 Bytes  end/fail/1.50  MB\n");
+
+  ListMake back;
+  ASSERT_EQ(back.load_list(file), 1);
+  ASSERT_EQ(back.size(), 1u);
+  const auto got = back.find("abc").value();
+  EXPECT_EQ(got.title, "Real xyz/Forged/done/1 Bytes  end");
+  EXPECT_FALSE(got.done);
+  EXPECT_EQ(got.bytes, "1.50  MB");
+}
+
 TEST_F(ListFile, WritesAtMostLimitLines) {
   ListMake list;
   for (int i = 0; i < 5; ++i) list.set_done("v" + std::to_string(i), true);
