@@ -271,4 +271,26 @@ std::string safe_file_name(std::string_view name) {
   return out;
 }
 
+namespace {
+
+// The longest prefix of `text` of at most `limit` bytes that does not end inside a UTF-8 sequence.
+std::string_view utf8_prefix(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  // Step back over continuation bytes to the start of the character that would be split; a character
+  // has at most three of them, and bytes that are not UTF-8 are cut where they stand.
+  auto continues = [&](std::size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+  std::size_t cut = limit;
+  while (cut > 0 && limit - cut < 3 && continues(cut)) --cut;
+  return text.substr(0, continues(cut) ? limit : cut);
+}
+
+}  // namespace
+
+std::string proposed_file_name(std::string_view title, std::string_view extension) {
+  const std::string name = safe_file_name(title);
+  const std::string tail = "." + safe_file_name(extension);
+  if (tail.size() >= file_name_capacity) return std::string(utf8_prefix(tail, file_name_capacity));
+  return std::string(utf8_prefix(name, file_name_capacity - tail.size())) + tail;
+}
+
 }  // namespace gf

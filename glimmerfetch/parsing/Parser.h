@@ -97,4 +97,12 @@ class ParserSearch : public Parser {
 // "/", "\", control bytes and : * ? " < > | become "_", and the name is never "." or "..".
 std::string safe_file_name(std::string_view name);
 
+// Longest file name the file systems we write to accept, in bytes.
+inline constexpr std::size_t file_name_capacity = 255;
+
+// The file name the format selection proposes: the safe form of `title` + "." + `extension`, at most
+// file_name_capacity bytes. A long title is cut at a UTF-8 character boundary so the extension stays
+// whole; only an extension that cannot fit on its own is cut too.
+std::string proposed_file_name(std::string_view title, std::string_view extension);
+
 }  // namespace gf

@@ -258,4 +258,39 @@ TEST(SafeFileName, NeverLeavesTheFolder) {
   for (const Case& c : cases) EXPECT_EQ(gf::safe_file_name(c.in), c.out) << c.name;
 }
 
+// A title may take the whole 255 bytes the record keeps; with "." and the extension the name would be
+// longer than a file system allows, and the download would fail at the open.
+TEST(ProposedFileName, FitsAFileSystemNameAndKeepsTheExtension) {
+  const std::string three_byte = "\xE3\x81\x82";  // one character, three bytes in UTF-8
+  auto times = [](const std::string& unit, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += unit;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string title;
+    std::string extension;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"short title", "Tom & Jerry", "webm", "Tom & Jerry.webm"},
+      {"unsafe bytes", "a/b?c", "flv", "a_b_c.flv"},
+      {"exactly fits", std::string(250, 'a'), "webm", std::string(250, 'a') + ".webm"},
+      {"ASCII cut", std::string(255, 'a'), "webm", std::string(250, 'a') + ".webm"},
+      // 85 characters of three bytes: 255 bytes of title; 250 would split the 84th character.
+      {"cut between characters", times(three_byte, 85), "webm", times(three_byte, 83) + ".webm"},
+      {"cut before a four-byte character", std::string(248, 'a') + "\xF0\x9F\x8E\xB5", "mp4",
+       std::string(248, 'a') + ".mp4"},
+      {"bytes that are not UTF-8 are cut where they stand", std::string(255, '\x80'), "mp4",
+       std::string(251, '\x80') + ".mp4"},
+      {"an extension too long on its own", "t", std::string(300, 'e'), "." + std::string(254, 'e')},
+  };
+  for (const Case& c : cases) {
+    const std::string name = gf::proposed_file_name(c.title, c.extension);
+    EXPECT_EQ(name, c.out) << c.name;
+    EXPECT_LE(name.size(), gf::file_name_capacity) << c.name;
+  }
+}
+
 }  // namespace
