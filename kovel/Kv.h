@@ -5,9 +5,9 @@
  * range (kv_set_range), run it once (kv_get_length, kv_do, kv_do2 or kv_do3), then kv_finish and
  * kv_delete. kv_finish and kv_delete accept a handle in any state, also after a failed preparation.
  *
- * Results: -1 failure, -2 stopped (kv_do2 only); success is 1 for kv_init and kv_proxy, 0 for the
- * others. Nothing is printed or logged. Texts passed in belong to the caller and are read during the
- * call only. A handle is used by one thread at a time; only `stop` (written by another thread), the
+ * Results: -1 failure, -2 stopped (kv_do2 only; the other runs fail with -1 when stopped); success
+ * is 1 for kv_init and kv_proxy, 0 for the others. Nothing is printed or logged. Texts passed in
+ * belong to the caller and are read during the call only. A handle is used by one thread at a time; only `stop` (written by another thread), the
  * percentage slot of kv_do2 and `body_len` during kv_do2 (both read by another thread) cross threads,
  * and all three are accessed atomically.
  */
@@ -35,7 +35,7 @@ typedef struct kv_handle {
   int32_t step_status;        /* last step: -1 error, 0 not done, 1 done */
   const char* body;           /* body received so far; owned by request, valid until kv_finish */
   int32_t body_len;           /* length of body; during kv_do2 the bytes written so far */
-  int32_t stop;               /* set above 0 from another thread to end a running kv_do2 */
+  int32_t stop;               /* set above 0 from another thread to end a running request */
 } kv_handle;
 
 /* The caller writes `stop` while a transfer runs, so the layout is fixed: seven 32-bit words on a

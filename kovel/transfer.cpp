@@ -212,7 +212,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 // curl calls this at least once a second, also while nothing arrives.
 int on_tick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto& state = *static_cast<run*>(user);
-  if (state.how == mode::stream_percent && stop_requested(state.h)) {
+  if (stop_requested(state.h)) {
     state.stopped = true;
     return 1;
   }

@@ -1,5 +1,6 @@
 #include "glimmerfetch/downloading/retrieval.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "kovel/Kv.h"
@@ -14,9 +15,17 @@ void retrieve_video_info(Parser& parser, data_pack& pack, task_environment& env)
   const std::string proxy = env.settings.runtime_proxy();
 
   kv_handle* h = kv_new();
-  const bool fetched = h != nullptr && kv_init(h, parser.video_id.c_str()) >= 0 &&
-                       (proxy.empty() || kv_proxy(h, proxy.c_str()) >= 0) &&
-                       kv_do(h, &pack.answer_size, &pack.answer) >= 0;
+  bool fetched = false;
+  const bool waited = env.shell.wait_for(
+      retrieving_text,
+      [&] {
+        fetched = h != nullptr && kv_init(h, parser.video_id.c_str()) >= 0 &&
+                  (proxy.empty() || kv_proxy(h, proxy.c_str()) >= 0) &&
+                  kv_do(h, &pack.answer_size, &pack.answer) >= 0;
+      },
+      [h] {
+        if (h != nullptr) std::atomic_ref<int32_t>(h->stop).store(1, std::memory_order_release);
+      });
   if (fetched) {
     // The answer belongs to the request: copy it, up to a NUL byte, before the request goes.
     const auto size = static_cast<std::size_t>(pack.answer_size > 0 ? pack.answer_size : 0);
@@ -31,14 +40,18 @@ void retrieve_video_info(Parser& parser, data_pack& pack, task_environment& env)
   }
   pack.answer = nullptr;
 
+  if (!waited) {  // the user gave up waiting: nothing more to say
+    retrieval_state = -1;
+    return;
+  }
   if (!fetched) {
     env.shell.show_message(network_error_message, application_title, message_icon::error);
     retrieval_state = -1;
     return;
   }
 
-  percent_decode_all(parser.answer_text);
-  const int result = parser.parse_video_info(pack);
+  // An answer that still holds a "%" after the decoding passes is refused like one without a status.
+  const int result = percent_decode_all(parser.answer_text) ? parser.parse_video_info(pack) : parse_no_status;
   if (result < 0) {
     std::string message = bad_response_message;
     if (result == -150 || result == -100) message += not_open_message;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,18 @@ class task_desktop : public desktop {
   // Writes a task's four texts into grid row `row`. Called from worker threads too: an implementation
   // hands the write to the thread that owns the grid and returns at once.
   virtual void set_row(int32_t row, const detail_thing& texts) = 0;
+
+  // Runs `work`, which waits for the network, and returns once it has returned. A window runs it off
+  // its own thread and, when it takes a while, shows `busy_text` with a Cancel that calls `cancel` (on
+  // the window's thread; `work` must then end soon). False when the user cancelled. Without a window
+  // there is nobody to cancel: `work` simply runs here.
+  virtual bool wait_for(const std::string& busy_text, const std::function<void()>& work,
+                        const std::function<void()>& cancel) {
+    (void)busy_text;
+    (void)cancel;
+    work();
+    return true;
+  }
 };
 
 }  // namespace gf

@@ -209,6 +209,21 @@ TEST_P(Stop, EndsWithMinusTwoAndKeepsThePartialFile) {
 INSTANTIATE_TEST_SUITE_P(Moments, Stop, testing::ValuesIn(stop_cases),
                          [](const auto& each) { return std::string(each.param.name); });
 
+// A request into memory is stopped the same way, so a window can cancel a retrieval that hangs.
+TEST_F(Transfer, StopEndsARunIntoMemoryThatReceivesNothing) {
+  server s(quiet_after(false, 0));
+  ASSERT_TRUE(s.listening());
+  handle_ptr h = stream_handle(s);
+  int32_t length = 0;
+  const char* body = nullptr;
+  std::atomic<int32_t> result{1};
+  std::thread run([&] { result = kv_do(h.get(), &length, &body); });
+  ASSERT_TRUE(s.wait_for_requests(1, patience));
+  request_stop(h.get());
+  run.join();
+  EXPECT_EQ(result.load(), -1);
+}
+
 // --- a file that cannot be opened: nothing is sent ---
 
 using file_run = std::function<int32_t(kv_handle*, const char*)>;

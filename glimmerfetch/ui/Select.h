@@ -1,0 +1,56 @@
+// The format selection dialog: one of the video's streams, a file name and a folder.
+#pragma once
+
+#include <QDialog>
+
+#include "glimmerfetch/config/Config_template.h"
+#include "glimmerfetch/downloading/task_desktop.h"
+#include "glimmerfetch/ui/dialog_support.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+
+namespace gf::ui {
+
+class TSelectForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TSelectForm(const runtime_settings& settings, QWidget* parent = nullptr);
+
+  // What the add-task procedure does before each showing: the choice lines, the title, the length line,
+  // an empty file name.
+  void fill(const format_offer& offer);
+  // The hand-back after the dialog has closed: chosen_path empty when cancelled, and the texts the
+  // controls held.
+  format_choice choice() const;
+
+  void FormShow();
+  void ChoiceChange();
+  void OKClick();
+  void SelectFolderClick();
+
+  folder_browser browse_folder = system_folder_browser();
+
+  QWidget* Panel1 = nullptr;
+  QPlainTextEdit* Title = nullptr;
+  QLabel* Label2 = nullptr;
+  QToolButton* SelectFolder = nullptr;
+  QComboBox* SaveTo = nullptr;
+  QLineEdit* FullName = nullptr;
+  QComboBox* Choice = nullptr;
+  QPushButton* OK = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  const runtime_settings& settings_;
+  std::string chosen_path_;
+  int chosen_format_index_ = -1;
+};
+
+}  // namespace gf::ui

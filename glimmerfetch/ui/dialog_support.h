@@ -1,0 +1,33 @@
+// Small pieces the windows share: message boxes, the folder browser and placing a window beside the
+// main window.
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace gf::ui {
+
+// A modal message box captioned "GlimmerFetch" with one OK button. With `top_left`, its frame's
+// top-left corner is put there (screen pixels); otherwise the platform places it.
+void show_message_box(QWidget* owner, const QString& text, std::optional<QPoint> top_left = std::nullopt,
+                      bool error_icon = false);
+
+// Asks for a folder; the empty text when the user cancels. The dialogs hold one each so that tests can
+// answer in its place.
+using folder_browser = std::function<QString(QWidget* owner, const QString& title)>;
+folder_browser system_folder_browser();
+
+inline constexpr const char* select_folder_title = "Select folder to store videos";
+
+// Moves `window` so that its frame's top-left corner lies `dx`, `dy` pixels from that of `anchor`.
+void place_beside(QWidget* window, const QWidget* anchor, int dx, int dy);
+
+// Local text <-> QString (both UTF-8 here).
+QString qtext(const std::string& text);
+std::string local_text(const QString& text);
+
+}  // namespace gf::ui

@@ -1,0 +1,12 @@
+// GoogleTest's main with the QApplication every window needs, on the offscreen platform unless told.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("GlimmerFetch");
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
