@@ -98,8 +98,10 @@ void percent_decode(std::string& dest, const std::string& source) {
   dest = std::move(out);
 }
 
-void percent_decode_all(std::string& text) {
-  while (text.find('%') != std::string::npos) percent_decode(text, text);
+bool percent_decode_all(std::string& text) {
+  for (int pass = 0; pass < decode_pass_limit && text.find('%') != std::string::npos; ++pass)
+    percent_decode(text, text);
+  return text.find('%') == std::string::npos;
 }
 
 int Parser::parse_video_info(data_pack& pack) const {

@@ -67,8 +67,11 @@ class Parser {
 // the last two bytes is dropped, so every "%" present shrinks the text and repeated passes end.
 void percent_decode(std::string& dest, const std::string& source);
 
-// Applies percent_decode for as long as the text holds a "%", as the answer must be before parsing.
-void percent_decode_all(std::string& text);
+// Applies percent_decode while the text holds a "%", as the answer must be before parsing, but at most
+// decode_pass_limit times: true when no "%" is left, false for an answer that still holds one. Real
+// answers need two or three passes; nested escapes would otherwise cost a pass per two bytes.
+inline constexpr int decode_pass_limit = 16;
+bool percent_decode_all(std::string& text);
 
 // Puts a record with result parse_ok into the form the format selection and the worker use.
 void finish_video_info(data_pack& pack);

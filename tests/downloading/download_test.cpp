@@ -219,6 +219,32 @@ TEST_F(DownloadTest, AFailedRetrievalShowsOneMessageAndStartsNothing) {
   }
 }
 
+// Nested escapes cost a decoding pass per two bytes. An answer needing far more passes than any real
+// one is refused, even though this one would have decoded into a valid record in the end.
+TEST_F(DownloadTest, AnAnswerOfDeeplyNestedEscapesIsABadResponse) {
+  std::string title = "%25";
+  for (int i = 0; i < 100; ++i) title += "25";
+  const std::string answer =
+      "status=ok&url=http%3A%2F%2F127.0.0.1%3A1%2Fv&type=video%2Fmp4&fmt_list=18%2F640x360%2F9%2F0%2F115"
+      "&title=" +
+      title + "41";
+  loopback::server hostile([&answer](const loopback::request&, loopback::connection& conn) {
+    loopback::send_body(conn, 200, answer);
+  });
+  ASSERT_TRUE(hostile.listening());
+  settings_.set_runtime_proxy(hostile.origin());
+
+  shell_.addresses.push_back(watch_address("sz000001000"));
+  NewURLClick(env_);
+
+  const auto messages = shell_.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, "Bad information response\n");
+  EXPECT_EQ(retrieval_state, -1);
+  EXPECT_TRUE(shell_.offers().empty());
+  EXPECT_EQ(running_.value(), 0);
+}
+
 TEST_F(DownloadTest, AttemptsThatEndWithoutATaskLeaveNoTrace) {
   const struct {
     const char* name;

@@ -77,8 +77,37 @@ TEST(PercentDecode, OnePassOverTheText) {
 
 TEST(PercentDecode, RepeatedPassesEndWithoutPercent) {
   std::string s = "%2541%252541%25%2";
-  gf::percent_decode_all(s);
+  EXPECT_TRUE(gf::percent_decode_all(s));
   EXPECT_EQ(s, "AA2");
+}
+
+// "%25" then "25" n times then "41" loses two bytes a pass and needs n + 2 passes; decoding it to the
+// end would make a large answer cost its size squared.
+TEST(PercentDecode, GivesUpOnEscapesNestedDeeperThanTheLimit) {
+  auto nested = [](std::size_t n) {
+    std::string text = "%25";
+    for (std::size_t i = 0; i < n; ++i) text += "25";
+    return text + "41";
+  };
+  struct Case {
+    const char* name;
+    std::string in;
+    bool finished;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"one level", "%41", true, "A"},
+      {"as deep as the limit", nested(gf::decode_pass_limit - 2), true, "A"},
+      {"one level too deep", nested(gf::decode_pass_limit - 1), false, "%41"},
+      {"a megabyte of nesting", nested(512 * 1024), false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.in;
+    EXPECT_EQ(gf::percent_decode_all(text), c.finished) << c.name;
+    if (!c.out.empty()) {
+      EXPECT_EQ(text, c.out) << c.name;
+    }
+  }
 }
 
 // An answer in the shape the service sends once decoded: two streams, the first with codecs.
