@@ -59,9 +59,11 @@ class ListMake {
 
   void remove_entry(const std::string& video_id);
 
-  // List file "glimmerfetch.lst". load_list: 1 when read; 0 when it could not be opened, and the file is
-  // then created empty if it did not exist. save_list writes at most `limit` lines and replaces the old
-  // file only once the new one is complete: 1 when written, 0 with the old file untouched.
+  // List file "glimmerfetch.lst". load_list: 1 when read; 0 when it could not be opened or read, and the
+  // file is then created empty if it did not exist. save_list writes at most `limit` lines and replaces
+  // the old file only once the new one is complete: 1 when written, 0 with the old file untouched.
+  // Once load_list(path) has found a file it could not read, save_list never writes (returns 0): that
+  // file may hold the user's only copy of the history.
   int32_t load_list(const std::string& path);
   int32_t load_list(std::istream& in);
   int32_t save_list(const std::string& path, int32_t limit) const;
@@ -90,6 +92,7 @@ class ListMake {
   bool update_entry(const std::string& video_id, F store);
 
   std::atomic_flag busy;
+  std::atomic<bool> keep_list_file_{false};  // the list file exists but could not be read
   std::unordered_map<std::string, _> entries;
   mutable std::mutex guard_;
   // Held from taking the text to renaming the file, so that of two workers saving at once the later

@@ -1,4 +1,5 @@
 // The list file: one line per entry, "identifier/title/done-or-fail/size text", ending in a line feed.
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <string_view>
@@ -55,18 +56,23 @@ int32_t ListMake::load_list(std::istream& in) {
     const std::lock_guard lock(guard_);
     entries[entry.video_id] = std::move(entry);
   }
-  return 1;
+  return in.bad() ? 0 : 1;
 }
 
 int32_t ListMake::load_list(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) {
-    // Leave an empty list behind for next time, but never truncate a file that exists and is merely
-    // unreadable: it may hold the only copy of the user's history.
-    if (std::FILE* f = std::fopen(path.c_str(), "wbx")) std::fclose(f);
+    // Leave an empty list behind for next time; a file that exists but cannot be read is left alone,
+    // now and by every later save.
+    if (std::FILE* f = std::fopen(path.c_str(), "wbx"))
+      std::fclose(f);
+    else if (errno == EEXIST)
+      keep_list_file_.store(true);
     return 0;
   }
-  return load_list(in);
+  const int32_t read = load_list(in);
+  if (read == 0) keep_list_file_.store(true);
+  return read;
 }
 
 std::string ListMake::list_text(int32_t limit) const {
@@ -87,6 +93,7 @@ std::string ListMake::list_text(int32_t limit) const {
 }
 
 int32_t ListMake::save_list(const std::string& path, int32_t limit) const {
+  if (keep_list_file_.load()) return 0;
   const std::lock_guard lock(file_guard_);
   return platform::write_file_atomically(path, list_text(limit)) ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "glimmerfetch/tasks/List_make.h"
@@ -116,6 +117,33 @@ TEST_F(ListFile, MissingFileIsCreatedEmptyAndTheListKept) {
   ListMake fresh;
   EXPECT_EQ(fresh.load_list(file), 1);
   EXPECT_EQ(fresh.size(), 0u);
+}
+
+// A list file that is there but cannot be read may be the user's only copy of the history: the saves
+// at each task end and at closing must not replace it.
+TEST_F(ListFile, AListFileThatCouldNotBeReadIsNeverWritten) {
+  const auto file = path("glimmerfetch.lst");
+  const struct {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"a link that leads to itself", [&] { std::filesystem::create_symlink("glimmerfetch.lst", file); }},
+      {"a link that leads nowhere", [&] { std::filesystem::create_symlink("elsewhere/list", file); }},
+      {"a folder", [&] { std::filesystem::create_directory(file); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file);
+    c.make();
+    const auto before = std::filesystem::symlink_status(file).type();
+    ListMake list;
+    EXPECT_EQ(list.load_list(file), 0);
+    list.add_entry("new");
+    EXPECT_EQ(list.save_list(file, 10), 0);
+    EXPECT_EQ(list.save_list(file, 10), 0);
+    EXPECT_EQ(std::filesystem::symlink_status(file).type(), before);
+    EXPECT_EQ(folder_names(), std::vector<std::string>{"glimmerfetch.lst"});
+  }
 }
 
 TEST_F(ListFile, WritesOneLinePerEntryInTheExactLayout) {
