@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <istream>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,7 +16,8 @@
 
 namespace gf {
 
-// What is known about the last download of each video, keyed by video identifier.
+// What is known about the last download of each video, keyed by video identifier and kept in the order
+// the entries were made: loaded entries in file order, then each new or re-made entry at the end.
 //
 // Two guards with different jobs. `busy` is the setters' own: a setter that finds another setter at work
 // drops its update (a lost percentage is repaired by the next one). `guard_` keeps inserts, erasures and
@@ -44,11 +46,12 @@ class ListMake {
   ListMake(const ListMake&) = delete;
   ListMake& operator=(const ListMake&) = delete;
 
-  // Resets the entry of `video_id` to a fresh one made by this run, stamped with the current time.
+  // Resets the entry of `video_id` to a fresh one made by this run, stamped with the current time, and
+  // moves it to the end of the list.
   void add_entry(const std::string& video_id);
 
-  // The setters make the entry when it is missing, and drop the update when another setter is busy:
-  // true when the value was stored. A caller whose value must not be lost tries again.
+  // The setters make the entry at the end when it is missing, and drop the update when another setter is
+  // busy: true when the value was stored. A caller whose value must not be lost tries again.
   bool set_title(const std::string& video_id, const std::string& text);
   bool set_file(const std::string& video_id, const std::string& file_name, const std::string& folder);
   bool set_bytes(const std::string& video_id, const std::string& text);
@@ -60,14 +63,15 @@ class ListMake {
   void remove_entry(const std::string& video_id);
 
   // List file "glimmerfetch.lst". load_list: 1 when read; 0 when it could not be opened or read, and the
-  // file is then created empty if it did not exist. save_list writes at most `limit` lines and replaces
+  // file is then created empty if it did not exist. Each line read makes its entry anew at the end.
+  // save_list writes the last `limit` entries (the newest) in the list's order and replaces
   // the old file only once the new one is complete: 1 when written, 0 with the old file untouched.
   // Once load_list(path) has found a file it could not read, save_list never writes (returns 0): that
   // file may hold the user's only copy of the history.
   int32_t load_list(const std::string& path);
   int32_t load_list(std::istream& in);
   int32_t save_list(const std::string& path, int32_t limit) const;
-  // The list file's text for at most `limit` entries.
+  // The list file's text for the last `limit` entries.
   std::string list_text(int32_t limit) const;
 
   // Log page "log.htm" of this run's downloads. write_log replaces the page whole: 1, or 0 with the old
@@ -84,16 +88,21 @@ class ListMake {
   template <class F>
   void for_each_entry(F f) const {
     const std::lock_guard lock(guard_);
-    for (const auto& [id, entry] : entries) f(entry);
+    for (const _& entry : entries) f(entry);
   }
 
  private:
   template <class F>
   bool update_entry(const std::string& video_id, F store);
+  // Both expect guard_ to be held. The entry of `video_id`, made empty at the end when missing.
+  _& entry_locked(const std::string& video_id);
+  // Puts `entry` at the end in place of any entry of the same identifier.
+  void replace_locked(_ entry);
 
   std::atomic_flag busy;
   std::atomic<bool> keep_list_file_{false};  // the list file exists but could not be read
-  std::unordered_map<std::string, _> entries;
+  std::list<_> entries;                      // in the list's order
+  std::unordered_map<std::string, std::list<_>::iterator> by_id_;
   mutable std::mutex guard_;
   // Held from taking the text to renaming the file, so that of two workers saving at once the later
   // state is the one left on disk.

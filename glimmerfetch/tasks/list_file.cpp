@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <ranges>
 #include <string_view>
 
 #include "glimmerfetch/platform/files.h"
@@ -54,7 +56,7 @@ int32_t ListMake::load_list(std::istream& in) {
     entry.done = f.state == "done";
     entry.bytes = std::string(f.bytes);
     const std::lock_guard lock(guard_);
-    entries[entry.video_id] = std::move(entry);
+    replace_locked(std::move(entry));
   }
   return in.bad() ? 0 : 1;
 }
@@ -78,10 +80,12 @@ int32_t ListMake::load_list(const std::string& path) {
 std::string ListMake::list_text(int32_t limit) const {
   std::string text;
   if (limit <= 0) return text;
-  int32_t written = 0;
   const std::lock_guard lock(guard_);
-  for (const auto& [id, e] : entries) {
-    if (written++ == limit) break;
+  // The newest entries are the ones worth keeping.
+  auto from = entries.begin();
+  if (entries.size() > static_cast<std::size_t>(limit))
+    std::advance(from, entries.size() - static_cast<std::size_t>(limit));
+  for (const _& e : std::ranges::subrange(from, entries.end())) {
     append_field(text, e.video_id);
     text += '/';
     append_field(text, platform::to_local_text(e.title));  // the file holds UTF-8 whatever the title was

@@ -25,7 +25,26 @@ void ListMake::add_entry(const std::string& video_id) {
   fresh.this_run = true;
   fresh.start_time = now_();
   const std::lock_guard lock(guard_);
-  entries[video_id] = std::move(fresh);
+  replace_locked(std::move(fresh));
+}
+
+ListMake::_& ListMake::entry_locked(const std::string& video_id) {
+  if (const auto it = by_id_.find(video_id); it != by_id_.end()) return *it->second;
+  _& made = entries.emplace_back();
+  made.video_id = video_id;
+  by_id_.emplace(video_id, std::prev(entries.end()));
+  return made;
+}
+
+void ListMake::replace_locked(_ entry) {
+  const auto it = by_id_.find(entry.video_id);
+  if (it == by_id_.end()) {
+    entries.push_back(std::move(entry));
+    by_id_.emplace(entries.back().video_id, std::prev(entries.end()));
+    return;
+  }
+  *it->second = std::move(entry);
+  entries.splice(entries.end(), entries, it->second);
 }
 
 template <class F>
@@ -34,9 +53,7 @@ bool ListMake::update_entry(const std::string& video_id, F store) {
   if (busy.test_and_set(std::memory_order_acquire)) return false;
   {
     const std::lock_guard lock(guard_);
-    auto [it, made] = entries.try_emplace(video_id);
-    if (made) it->second.video_id = video_id;
-    store(it->second);
+    store(entry_locked(video_id));
   }
   busy.clear(std::memory_order_release);
   return true;
@@ -77,14 +94,17 @@ bool ListMake::set_finish_time(const std::string& video_id) {
 
 void ListMake::remove_entry(const std::string& video_id) {
   const std::lock_guard lock(guard_);
-  entries.erase(video_id);
+  const auto it = by_id_.find(video_id);
+  if (it == by_id_.end()) return;
+  entries.erase(it->second);
+  by_id_.erase(it);
 }
 
 std::optional<ListMake::_> ListMake::find(const std::string& video_id) const {
   const std::lock_guard lock(guard_);
-  const auto it = entries.find(video_id);
-  if (it == entries.end()) return std::nullopt;
-  return it->second;
+  const auto it = by_id_.find(video_id);
+  if (it == by_id_.end()) return std::nullopt;
+  return *it->second;
 }
 
 std::size_t ListMake::size() const {

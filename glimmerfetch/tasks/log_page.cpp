@@ -130,7 +130,7 @@ std::string ListMake::render_log() const {
   bool dark = true;
   {
     const std::lock_guard lock(guard_);
-    for (const auto& [id, e] : entries) {
+    for (const _& e : entries) {
       if (!e.this_run) continue;
       append_row(page, e, dark);
       dark = !dark;

@@ -156,10 +156,7 @@ TEST_F(ListFile, WritesOneLinePerEntryInTheExactLayout) {
   const auto file = path("glimmerfetch.lst");
   ASSERT_EQ(list.save_list(file, 10), 1);
 
-  const std::string text = read_file(file);
-  const bool abc_first = text.rfind("abc", 0) == 0;
-  EXPECT_EQ(text, abc_first ? "abc/Caf\xc3\xa9/done/2.90 MB\nfailed/bad ? byte/fail/\n"
-                            : "failed/bad ? byte/fail/\nabc/Caf\xc3\xa9/done/2.90 MB\n");
+  EXPECT_EQ(read_file(file), "abc/Caf\xc3\xa9/done/2.90 MB\nfailed/bad ? byte/fail/\n");
   EXPECT_EQ(folder_names(), std::vector<std::string>{"glimmerfetch.lst"});
 }
 

@@ -119,6 +119,41 @@ TEST(RemoveEntry, ErasesOnlyThatVideoAndIgnoresUnknownOnes) {
   EXPECT_EQ(list.size(), 1u);
 }
 
+std::string order_of(const ListMake& list) {
+  std::string ids;
+  list.for_each_entry([&](const ListMake::_& e) { ids += (ids.empty() ? "" : " ") + e.video_id; });
+  return ids;
+}
+
+// The list keeps the order in which its entries were made, so the newest downloads are the ones the
+// list file keeps.
+TEST(ListOrder, EntriesStayInTheOrderTheyWereMade) {
+  ListMake list(&fixed_time);
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    const char* order;
+  } steps[] = {
+      {"loaded in file order, a repeated line counts where it stands",
+       [&] {
+         std::istringstream file("c/C/done/1 Bytes\na/A/done/1 Bytes\nb/B/fail/\na/A again/done/2 Bytes\n");
+         list.load_list(file);
+       },
+       "c b a"},
+      {"a new download at the end", [&] { list.add_entry("d"); }, "c b a d"},
+      {"downloaded again: to the end", [&] { list.add_entry("c"); }, "b a d c"},
+      {"made by a setter: at the end", [&] { list.set_done("e", true); }, "b a d c e"},
+      {"a setter on an entry leaves it in place", [&] { list.set_title("b", "Beta"); }, "b a d c e"},
+      {"removed", [&] { list.remove_entry("a"); }, "b d c e"},
+  };
+  for (const auto& s : steps) {
+    s.act();
+    EXPECT_EQ(order_of(list), s.order) << s.name;
+  }
+  EXPECT_EQ(list.list_text(3), "d//fail/\nc//fail/\ne//done/\n");
+  EXPECT_EQ(list.list_text(10), "b/Beta/fail/\nd//fail/\nc//fail/\ne//done/\n");
+}
+
 TEST(LoadTaskRows, EmptyListLeavesTheFirstTaskIndexZeroInRowOne) {
   ListMake list;
   gf::task_records table;
@@ -140,8 +175,10 @@ TEST(LoadTaskRows, OneRowPerEntryWithDoneOrFailAndTheTitle) {
   table.reserve(1);
   EXPECT_EQ(gf::load_task_rows(list, table, count), 3);
   EXPECT_EQ(count.load(), 3);
+  const char* const file_order[] = {"aaa", "bbb", "ccc"};
   for (int32_t row = 1; row <= 3; ++row) {
     const auto r = table.record_at_row(row).value();
+    EXPECT_EQ(r.video_id, file_order[row - 1]);  // oldest first
     EXPECT_EQ(r.sn, std::to_string(row));
     EXPECT_EQ(table.task_at_row(row), row - 1);
     const auto e = list.find(r.video_id).value();

@@ -75,6 +75,19 @@ TEST(RenderLog, ListsOnlyThisRunsDownloadsWithAlternatingRows) {
             std::string::npos);
 }
 
+TEST(RenderLog, RowsFollowTheListsOrder) {
+  ListMake list(&fixed_time);
+  download(list, "a", "a.mp4", "/v", 100, true);
+  download(list, "b", "b.mp4", "/v", 100, true);
+  download(list, "c", "c.mp4", "/v", 100, true);
+  download(list, "a", "a again.mp4", "/v", 100, true);
+  const std::string page = list.render_log();
+  const auto at = [&](const std::string& file) { return page.find("subject\">" + file + "<"); };
+  ASSERT_NE(at("a again.mp4"), std::string::npos);
+  EXPECT_LT(at("b.mp4"), at("c.mp4"));
+  EXPECT_LT(at("c.mp4"), at("a again.mp4"));
+}
+
 TEST(RenderLog, EscapesMarkupInEveryText) {
   struct escape_case {
     const char* raw;
