@@ -96,4 +96,49 @@ TEST_F(StandinTest, MediaFilesAreVideosServedWithRanges) {
   EXPECT_EQ(status_line_.substr(0, 12), "HTTP/1.1 416");
 }
 
+TEST_F(StandinTest, TitlesFileNamesMediaVideos) {
+  write_file(path("harbourDawn.webm"), "webm bytes");
+  write_file(path("sourdough01.mp4"), "mp4 bytes");
+  write_file(path("untitled_01.webm"), "no line for me");
+  write_file(path("titles.txt"),
+             "harbourDawn 4:05 Morning Light over the Harbour - Timelapse\r\n"
+             "sourdough01 Sourdough at Home: the Beginner's Guide\n"
+             "short 1:00 an id that is too short\n"
+             "nofile00000 0:30 a title without a file\n");
+  start(folder);
+
+  const struct {
+    const char* id;
+    const char* title;
+    int length_seconds;
+  } cases[] = {{"harbourDawn", "Morning Light over the Harbour - Timelapse", 245},
+               {"sourdough01", "Sourdough at Home: the Beginner's Guide", 60},
+               {"untitled_01", "untitled_01", 60}};
+  for (const auto& c : cases) {
+    gf::Parser parser;
+    parser.answer_text = get(std::string("/get_video_info?video_id=") + c.id);
+    gf::percent_decode_all(parser.answer_text);
+    gf::data_pack pack;
+    ASSERT_EQ(parser.parse_video_info(pack), gf::parse_ok) << c.id;
+    gf::finish_video_info(pack);
+    EXPECT_EQ(pack.title, c.title);
+    EXPECT_EQ(pack.length_seconds, c.length_seconds) << c.id;
+  }
+
+  // Search lists the media files in id order, by their titles; a title without a file is no video.
+  gf::ParserSearch search;
+  const std::string page = get("http://www.youtube.com/results?search_query=harbour");
+  search.parse_results(page.data(), static_cast<int32_t>(page.size()));
+  ASSERT_GE(search.results.size(), 3u);
+  EXPECT_EQ(search.results[0], (std::pair<std::string, std::string>{
+                                   "harbourDawn", "Morning Light over the Harbour - Timelapse"}));
+  EXPECT_EQ(search.results[1].first, "sourdough01");
+  EXPECT_EQ(search.results[2].first, "untitled_01");
+  gf::Parser parser;
+  parser.answer_text = get("/get_video_info?video_id=nofile00000");
+  gf::percent_decode_all(parser.answer_text);
+  gf::data_pack pack;
+  EXPECT_LT(parser.parse_video_info(pack), 0);
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
 #include "tools/standin/catalogue.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 namespace standin {
 namespace {
@@ -37,9 +40,49 @@ video generated(const std::string& id, std::int64_t size) {
   return v;
 }
 
+// "<m>:<ss>" as seconds, or -1 when the text is no such length.
+std::int32_t parse_length(const std::string& text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || colon > 4 || text.size() - colon != 3) return -1;
+  const std::string minutes = text.substr(0, colon), seconds = text.substr(colon + 1);
+  if (!all_digits(minutes) || !all_digits(seconds) || std::stoi(seconds) > 59) return -1;
+  return std::stoi(minutes) * 60 + std::stoi(seconds);
+}
+
+struct title_line {
+  std::string title;
+  std::int32_t length_seconds = -1;
+};
+
+// "titles.txt" of a media folder: "<id> [<m>:<ss>] <title>" per line, so that the demo's videos look
+// like real ones. Lines that do not fit are skipped.
+std::map<std::string, title_line> read_titles(const std::filesystem::path& file) {
+  std::map<std::string, title_line> titles;
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t id_end = line.find_first_of(" \t");
+    if (id_end != 11) continue;
+    title_line entry;
+    std::size_t start = line.find_first_not_of(" \t", id_end);
+    if (start == std::string::npos) continue;
+    const std::size_t token_end = line.find_first_of(" \t", start);
+    if (token_end != std::string::npos) {
+      entry.length_seconds = parse_length(line.substr(start, token_end - start));
+      if (entry.length_seconds >= 0) start = line.find_first_not_of(" \t", token_end);
+    }
+    if (start == std::string::npos) continue;
+    entry.title = line.substr(start);
+    titles[line.substr(0, 11)] = entry;
+  }
+  return titles;
+}
+
 std::vector<video> folder_videos(const std::string& folder) {
   std::vector<video> found;
   std::error_code ec;
+  const auto titles = read_titles(std::filesystem::path(folder) / "titles.txt");
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     const auto path = entry.path();
     const std::string id = path.stem().string();
@@ -49,11 +92,17 @@ std::vector<video> folder_videos(const std::string& folder) {
     v.id = id;
     v.title = id;
     v.length_seconds = 60;
+    if (const auto named = titles.find(id); named != titles.end()) {
+      v.title = named->second.title;
+      if (named->second.length_seconds >= 0) v.length_seconds = named->second.length_seconds;
+    }
     v.streams = {*s};
     v.size = static_cast<std::int64_t>(entry.file_size(ec));
     v.file = path.string();
     found.push_back(v);
   }
+  // Directory order is arbitrary; search results list the media files by id, the same on every run.
+  std::sort(found.begin(), found.end(), [](const video& a, const video& b) { return a.id < b.id; });
   return found;
 }
 

@@ -38,7 +38,8 @@ struct video {
 
 class catalogue {
  public:
-  // Videos from the files of a folder: "<11-character id>.<webm|mp4|flv|3gp>". May be empty.
+  // Videos from the files of a folder: "<11-character id>.<webm|mp4|flv|3gp>". A file "titles.txt" there
+  // may give them titles and lengths, one line each: "<id> [<m>:<ss>] <title>". The folder may be empty.
   explicit catalogue(const std::string& media_folder = "");
 
   // Known ids, plus the made-up families: "sz" + 9 digits (a generated body of that many bytes),
