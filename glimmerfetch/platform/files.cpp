@@ -1,11 +1,15 @@
 #include "glimmerfetch/platform/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
+#include <string_view>
 
 namespace gf::platform {
 namespace {
@@ -21,7 +25,48 @@ int create_temporary(const std::string& path, std::string& name) {
   return -1;
 }
 
+constexpr std::string_view temporary_mark = ".tmp-";
+
+// The process number in a name "<name>.tmp-<pid>-<n>", or 0 when `file` is not such a name.
+pid_t temporary_owner(std::string_view file, std::string_view name) {
+  if (!file.starts_with(name) || !file.substr(name.size()).starts_with(temporary_mark)) return 0;
+  const std::string_view rest = file.substr(name.size() + temporary_mark.size());
+  const std::size_t dash = rest.find('-');
+  if (dash == std::string_view::npos) return 0;
+  const std::string_view pid = rest.substr(0, dash), counter = rest.substr(dash + 1);
+  auto digits = [](std::string_view text, std::size_t most) {
+    return !text.empty() && text.size() <= most &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(pid, 9) || !digits(counter, 10)) return 0;
+  return static_cast<pid_t>(std::stol(std::string(pid)));
+}
+
+bool process_gone(pid_t pid) {
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
 }  // namespace
+
+int remove_stale_temporaries(const std::string& folder, std::initializer_list<std::string_view> names) {
+  int removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    for (const std::string_view name : names) {
+      const pid_t owner = temporary_owner(file, name);
+      std::error_code type_ec;
+      if (owner > 0 && process_gone(owner) && it->is_regular_file(type_ec) &&
+          ::unlink(it->path().c_str()) == 0)
+        ++removed;
+    }
+  }
+  return removed;
+}
+
+int remove_stale_temporaries(const std::string& start_folder) {
+  return remove_stale_temporaries(start_folder, {"glimmerfetch.lst", "log.htm", "GlimmerFetch.conf"});
+}
 
 bool write_file_atomically(const std::string& path, std::string_view bytes) {
   std::string temp;

@@ -1,6 +1,7 @@
 // Saving the program's own files.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,14 @@ namespace gf::platform {
 // temporary file beside it is written, flushed to disk and renamed over it, keeping the old file's
 // permissions. False when any step fails; the old file is then untouched and no temporary file stays.
 bool write_file_atomically(const std::string& path, std::string_view bytes);
+
+// Removes what saves cut short by a crash left in `folder`: temporary files "<name>.tmp-<pid>-<n>" of
+// the given names whose process is gone. Files of a running process and every other name stay.
+// Returns how many files were removed.
+int remove_stale_temporaries(const std::string& folder, std::initializer_list<std::string_view> names);
+
+// The same for the program's own files in its start folder: the list file, the log page and the
+// configuration file. Called once at start-up.
+int remove_stale_temporaries(const std::string& start_folder);
 
 }  // namespace gf::platform
