@@ -1,0 +1,407 @@
+#include "glimmerfetch/ui/Gf_main.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <charconv>
+
+#include "glimmerfetch/downloading/add_task.h"
+#include "glimmerfetch/downloading/search.h"
+#include "glimmerfetch/ui/Confirm.h"
+#include "glimmerfetch/ui/Down_form.h"
+#include "glimmerfetch/ui/Option.h"
+#include "glimmerfetch/ui/Pick_form.h"
+#include "glimmerfetch/ui/Search_form.h"
+#include "glimmerfetch/ui/About.h"
+#include "glimmerfetch/ui/dialog_support.h"
+#include "glimmerfetch/ui/progress_delegate.h"
+
+namespace gf::ui {
+namespace {
+
+constexpr int client_width = 583;
+constexpr int client_height = 426;
+constexpr int column_count = 4;
+const char* const column_titles[column_count] = {"SN", "Title", "Status", "Bytes"};
+
+QIcon picture(const char* name) { return QIcon(QStringLiteral(":/glimmerfetch/icons/%1.svg").arg(name)); }
+
+}  // namespace
+
+integer_value decimal_integer(const std::string& text) {
+  int32_t value = 0;
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (first != last && *first == '+') ++first;  // from_chars takes a "-" but not a "+"
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (ec == std::errc() && end == last && first != last) return {value, {}};
+  return {std::nullopt, QStringLiteral("'%1' is not a valid integer value").arg(qtext(text))};
+}
+
+TGF_MainForm::TGF_MainForm(std::string start_folder, task_state state, QWidget* parent)
+    : QMainWindow(parent), start_folder_(std::move(start_folder)), state_(state), desktop_(*this) {
+  setObjectName("GF_MainForm");
+  setWindowTitle("GlimmerFetch");
+  setWindowIcon(picture("glimmerfetch"));
+  setAcceptDrops(true);
+
+  auto* client = new QWidget(this);
+  client->setObjectName("ClientArea");
+  client->setFixedSize(client_width, client_height);
+  setCentralWidget(client);
+  build_menus();
+  build_toolbar();
+  build_grid();
+
+  StopDownloadBtn->setEnabled(false);
+  DelDownloadBtn->setEnabled(false);
+  state_.settings.set_runtime_proxy("");
+  state_.task_count.store(0);
+  // A single, fixed border: the window keeps the size its client area and menu bar give it.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+TGF_MainForm::~TGF_MainForm() = default;
+
+void TGF_MainForm::attach(const dialogs& forms) {
+  forms_ = forms;
+  desktop_.attach(*forms.down, *forms.select);
+  env_ = std::make_unique<task_environment>(desktop_, state_.settings, row_handles_, state_.download_list,
+                                            state_.task_table, state_.running_count, state_.task_count,
+                                            start_folder_);
+}
+
+void TGF_MainForm::build_menus() {
+  auto* task = menuBar()->addMenu("&Task");
+  task->setObjectName("Task");
+  NewURL = task->addAction(picture("new"), "&Add new Youtube URL", this, &TGF_MainForm::NewURLClick);
+  NewURL->setObjectName("NewURL");
+  SearchVideo = task->addAction(picture("search"), "&Simply search", this, &TGF_MainForm::SearchVideoClick);
+  SearchVideo->setObjectName("SearchVideo");
+
+  auto* settings = menuBar()->addMenu("&Settings");
+  settings->setObjectName("Settings");
+  Options = settings->addAction(picture("options"), "Options", this, &TGF_MainForm::OptionsClick);
+  Options->setObjectName("Options");
+
+  auto* help = menuBar()->addMenu("&Help");
+  help->setObjectName("Help");
+  Help1 = help->addAction(picture("help"), "H&elp", this, &TGF_MainForm::Help1Click);
+  Help1->setObjectName("Help1");
+  About = help->addAction(picture("about"), "&About", this, &TGF_MainForm::AboutClick);
+  About->setObjectName("About");
+
+  PopupMenu2 = new QMenu(this);
+  PopupMenu2->setObjectName("PopupMenu2");
+  StopDown = PopupMenu2->addAction(picture("stop"), "Stop download", this, &TGF_MainForm::StopDownClick);
+  StopDown->setObjectName("StopDown");
+  DeleteFromList =
+      PopupMenu2->addAction(picture("delete"), "Delete from list", this, &TGF_MainForm::DeleteFromListClick);
+  DeleteFromList->setObjectName("DeleteFromList");
+  OpenTheFolder = PopupMenu2->addAction(picture("folder"), "Open folder", this, &TGF_MainForm::OpenTheFolderClick);
+  OpenTheFolder->setObjectName("OpenTheFolder");
+  DownloadAgain =
+      PopupMenu2->addAction(picture("redownload"), "Download this again", this, &TGF_MainForm::DownloadAgainClick);
+  DownloadAgain->setObjectName("DownloadAgain");
+}
+
+void TGF_MainForm::build_toolbar() {
+  BarPanel = new QFrame(centralWidget());
+  BarPanel->setObjectName("BarPanel");
+  BarPanel->setGeometry(12, 0, 559, 32);
+  Image_banner2 = new QLabel(BarPanel);
+  Image_banner2->setObjectName("Image_banner2");
+  Image_banner2->setGeometry(1, 0, 557, 34);
+  Image_banner2->setPixmap(picture("toolbar").pixmap(557, 34));
+  Image_banner2->setScaledContents(true);
+
+  struct button_spec {
+    QToolButton** button;
+    const char* name;
+    const char* hint;
+    const char* icon;
+    int x, y;
+    void (TGF_MainForm::*handler)();
+  };
+  const button_spec buttons[] = {
+      {&NewDownloadBtn, "NewDownloadBtn", "Add a new task", "new", 16, 2, &TGF_MainForm::NewURLClick},
+      {&StopDownloadBtn, "StopDownloadBtn", "Stop download", "stop", 62, 2, &TGF_MainForm::StopDownClick},
+      {&DelDownloadBtn, "DelDownloadBtn", "Delete from list", "delete", 108, 1, &TGF_MainForm::DeleteFromListClick},
+      {&ReDownloadBtn, "ReDownloadBtn", "Download again", "redownload", 157, 2, &TGF_MainForm::DownloadAgainClick},
+      {&SearchBtn, "SearchBtn", "Simply search", "search", 204, 1, &TGF_MainForm::SearchVideoClick},
+      {&OptionBtn, "OptionBtn", "Options", "options", 274, 1, &TGF_MainForm::OptionsClick},
+  };
+  for (const button_spec& b : buttons) {
+    auto* button = new QToolButton(BarPanel);
+    button->setObjectName(b.name);
+    button->setGeometry(b.x, 0, 32, 32);
+    button->setIcon(picture(b.icon));
+    button->setIconSize(QSize(26, 26));
+    button->setAutoRaise(true);
+    button->setToolTip(b.hint);
+    button->setAccessibleName(b.hint);
+    connect(button, &QToolButton::clicked, this, b.handler);
+    *b.button = button;
+  }
+}
+
+void TGF_MainForm::build_grid() {
+  InnerPannel = new QFrame(centralWidget());
+  InnerPannel->setObjectName("InnerPannel");
+  InnerPannel->setGeometry(14, 32, 559, 377);
+  InnerPannel->setFrameShape(QFrame::Panel);
+  InnerPannel->setFrameShadow(QFrame::Sunken);
+
+  AdvStringGrid1 = new QTableWidget(1, column_count, InnerPannel);
+  AdvStringGrid1->setObjectName("AdvStringGrid1");
+  AdvStringGrid1->setAccessibleName("AdvStringGrid1");
+  AdvStringGrid1->setGeometry(InnerPannel->contentsRect());
+  for (int c = 0; c < column_count; ++c)
+    AdvStringGrid1->setHorizontalHeaderItem(c, new QTableWidgetItem(column_titles[c]));
+  AdvStringGrid1->verticalHeader()->hide();
+  AdvStringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  AdvStringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+  AdvStringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  AdvStringGrid1->setShowGrid(true);
+  AdvStringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  AdvStringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  AdvStringGrid1->setWordWrap(false);
+  AdvStringGrid1->setTextElideMode(Qt::ElideRight);
+  AdvStringGrid1->setItemDelegateForColumn(2, new progress_delegate(AdvStringGrid1));
+  AdvStringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+  AdvStringGrid1->viewport()->installEventFilter(this);
+  AdvStringGrid1->installEventFilter(this);
+  connect(AdvStringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    AdvStringGrid1MouseDown(AdvStringGrid1->viewport()->mapToGlobal(at));
+  });
+
+  QFont font = AdvStringGrid1->font();
+  font.setFamilies({"Tahoma", "DejaVu Sans"});
+  font.setPointSize(8);
+  AdvStringGrid1->setFont(font);
+  QHeaderView* header = AdvStringGrid1->horizontalHeader();
+  QFont bold = font;
+  bold.setBold(true);
+  header->setFont(bold);
+  header->setFixedHeight(22);
+  header->setSectionsClickable(false);
+  header->setHighlightSections(false);
+  header->setSectionResizeMode(QHeaderView::Fixed);
+  AdvStringGrid1->verticalHeader()->setDefaultSectionSize(20);
+  AdvStringGrid1->setStyleSheet(
+      "QTableWidget { background-color: silver; gridline-color: #ebedf1; }"
+      "QTableWidget::item { background-color: white; color: black; }"
+      "QTableWidget::item:selected { background-color: #f1c15e; color: black; }");
+
+  // SN 30, Title 400, Status 50, Bytes 80; the title gives up what the vertical scroll bar takes, so
+  // that the size column is never cut.
+  const int scroll_bar = AdvStringGrid1->verticalScrollBar()->sizeHint().width();
+  const int available = AdvStringGrid1->width() - 2 * AdvStringGrid1->frameWidth() - scroll_bar;
+  const int widths[column_count] = {30, 400, 50, 80};
+  const int title = std::min(widths[1], available - widths[0] - widths[2] - widths[3]);
+  AdvStringGrid1->setColumnWidth(0, widths[0]);
+  AdvStringGrid1->setColumnWidth(1, title);
+  AdvStringGrid1->setColumnWidth(2, widths[2]);
+  AdvStringGrid1->setColumnWidth(3, widths[3]);
+  set_row(1, {});
+  AdvStringGrid1->setCurrentCell(0, 0);
+}
+
+void TGF_MainForm::set_row(int32_t row, const detail_thing& texts) {
+  if (row < 1) return;
+  if (AdvStringGrid1->rowCount() < row) AdvStringGrid1->setRowCount(row);
+  const std::string* cells[column_count] = {&texts.sn, &texts.title, &texts.status, &texts.bytes};
+  for (int c = 0; c < column_count; ++c) {
+    QTableWidgetItem* item = AdvStringGrid1->item(row - 1, c);
+    if (item == nullptr) {
+      item = new QTableWidgetItem;
+      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+      AdvStringGrid1->setItem(row - 1, c, item);
+    }
+    const QString text = qtext(*cells[c]);
+    item->setText(text);
+    if (c == 1) item->setToolTip(text);
+  }
+}
+
+int32_t TGF_MainForm::grid_row_count() const { return AdvStringGrid1->rowCount() + 1; }
+
+int32_t TGF_MainForm::selected_row() const {
+  const int current = AdvStringGrid1->currentRow();
+  return current < 0 ? 0 : current + 1;
+}
+
+std::string TGF_MainForm::list_path() const { return start_folder_ + "/glimmerfetch.lst"; }
+
+std::optional<int32_t> TGF_MainForm::list_maximum() {
+  const integer_value n = decimal_integer(forms_.option->settings_map()["list_maximum"]);
+  if (!n.value) show_message_box(this, n.error, std::nullopt, true);
+  return n.value;
+}
+
+void TGF_MainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  FormShow();
+}
+
+void TGF_MainForm::FormShow() {
+  const std::optional<int32_t> n = list_maximum();
+  if (!n) return;
+  state_.task_table.reserve(*n);
+  env_->list_maximum.store(*n);
+  state_.download_list.load_list(list_path());
+  load_task_rows(state_.download_list, state_.task_table, state_.task_count);
+  const int32_t rows = state_.task_table.row_count();
+  AdvStringGrid1->setRowCount(rows > 0 ? rows : 1);
+  for (int32_t row = 1; row <= rows; ++row)
+    if (const auto record = state_.task_table.record_at_row(row)) set_row(row, *record);
+}
+
+bool TGF_MainForm::FormClose() {
+  const std::optional<int32_t> n = list_maximum();
+  if (!n) return false;
+  env_->list_maximum.store(*n);
+  state_.download_list.save_list(list_path(), *n);
+  return true;
+}
+
+void TGF_MainForm::closeEvent(QCloseEvent* event) {
+  if (FormClose())
+    event->accept();
+  else
+    event->ignore();
+}
+
+void TGF_MainForm::NewURLClick() { gf::NewURLClick(*env_); }
+
+void TGF_MainForm::offer_address(const QString& address) {
+  forms_.down->set_address(address);
+  NewURLClick();
+}
+
+void TGF_MainForm::SearchVideoClick() {
+  TSearchForm& search = *forms_.search;
+  TPickDownloadForm& pick = *forms_.pick;
+  place_beside(&search, this, 150, 100);
+  search.search_results.clear();
+  search.exec();
+  if (search.search_results.empty()) return;
+  pick.set_results(search.search_results);
+  pick.move(frameGeometry().left() + 100, pick.frameGeometry().top());
+  pick.reset_pick();
+  pick.exec();
+  const int picked = pick.picked_result();
+  if (picked < 1 || static_cast<std::size_t>(picked) > search.search_results.size()) return;
+  offer_address(qtext(watch_page_address(search.search_results[static_cast<std::size_t>(picked) - 1].first)));
+}
+
+void TGF_MainForm::place_and_run(QWidget* dialog, int dx, int dy) {
+  place_beside(dialog, this, dx, dy);
+  if (auto* modal = qobject_cast<QDialog*>(dialog)) modal->exec();
+}
+
+void TGF_MainForm::OptionsClick() { place_and_run(forms_.option, 60, 100); }
+
+void TGF_MainForm::AboutClick() { place_and_run(forms_.about, 50, 100); }
+
+void TGF_MainForm::Help1Click() {
+  const QString path = qtext(start_folder_ + "/gh.chm");
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    show_message_box(this, "Help file not found.", frameGeometry().topLeft() + QPoint(150, 50));
+  file.close();
+  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void TGF_MainForm::StopDownClick() { row_handles_.stop(state_.task_table.task_at_row(selected_row()) + 1); }
+
+void TGF_MainForm::DeleteFromListClick() {
+  if (state_.running_count.value() > 0) {
+    show_message_box(this, "Can't delete while downloading", frameGeometry().topLeft() + QPoint(100, 50));
+    return;
+  }
+  place_beside(forms_.confirm, this, 150, 100);
+  if (!forms_.confirm->ask_confirmation("Do you wish to continue ?")) return;
+  // Row writes still queued from ended workers land before the rows move.
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+
+  const int32_t row = selected_row();
+  if (const auto record = state_.task_table.record_at_row(row))
+    state_.download_list.remove_entry(record->video_id);
+  state_.task_table.remove_row(row);
+  if (row >= 1 && AdvStringGrid1->rowCount() > 1) {
+    AdvStringGrid1->removeRow(row - 1);
+  } else {
+    AdvStringGrid1->setRowCount(1);
+    set_row(1, {});
+  }
+}
+
+void TGF_MainForm::DownloadAgainClick() {
+  const auto record = state_.task_table.record_at_row(selected_row());
+  offer_address(qtext(watch_page_address(record ? record->video_id : std::string())));
+}
+
+void TGF_MainForm::OpenTheFolderClick() {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(qtext(state_.settings.save_folder_path())));
+}
+
+void TGF_MainForm::AdvStringGrid1MouseDown(const QPoint& cursor) {
+  const int32_t row = selected_row();
+  const bool running = row_handles_.contains(state_.task_table.task_at_row(row) + 1);
+  for (QAction* item : PopupMenu2->actions()) item->setEnabled(row > 0);
+  if (!running) StopDown->setEnabled(false);
+  const QTableWidgetItem* title = row > 0 ? AdvStringGrid1->item(row - 1, 1) : nullptr;
+  if ((title != nullptr && title->text() == QString::fromUtf8(placeholder_title)) || running)
+    DownloadAgain->setEnabled(false);
+  PopupMenu2->popup(cursor);
+}
+
+void TGF_MainForm::AdvStringGrid1MouseUp() {
+  StopDownloadBtn->setEnabled(row_handles_.contains(state_.task_table.task_at_row(selected_row()) + 1));
+  DelDownloadBtn->setEnabled(true);
+}
+
+bool TGF_MainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == AdvStringGrid1->viewport() && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    AdvStringGrid1MouseUp();
+  } else if (watched == AdvStringGrid1 && event->type() == QEvent::KeyRelease) {
+    // Moving through the rows from the keyboard sets the buttons as a click would.
+    AdvStringGrid1MouseUp();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TGF_MainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls() || event->mimeData()->hasText()) event->acceptProposedAction();
+}
+
+void TGF_MainForm::dropEvent(QDropEvent* event) {
+  const QMimeData* dropped = event->mimeData();
+  const QString address = dropped->hasUrls() && !dropped->urls().isEmpty() ? dropped->urls().first().toString()
+                                                                           : dropped->text().trimmed();
+  if (address.isEmpty()) return;
+  event->acceptProposedAction();
+  // The add-task procedure shows dialogs; let the drag end first.
+  QMetaObject::invokeMethod(this, [this, address] { offer_address(address); }, Qt::QueuedConnection);
+}
+
+}  // namespace gf::ui

@@ -1,0 +1,144 @@
+// The main window: the task grid, the toolbar and menus, the start-up and shut-down of the task state,
+// and the commands on the selected row.
+#pragma once
+
+#include <QMainWindow>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "glimmerfetch/downloading/Thread.h"
+#include "glimmerfetch/ui/window_desktop.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QTableWidget;
+class QToolButton;
+
+namespace gf::ui {
+
+class TDownForm;
+class TSelectForm;
+class TOptionForm;
+class TConfirmForm;
+class TSearchForm;
+class TPickDownloadForm;
+class TAboutForm;
+
+// The task state the window shows and changes; the program passes its one instance of each.
+struct task_state {
+  ListMake& download_list;
+  task_records& task_table;
+  running_counter& running_count;
+  std::atomic<int32_t>& task_count;
+  runtime_settings& settings;
+};
+
+// The dialogs, made after the window in the program's start-up order.
+struct dialogs {
+  TDownForm* down = nullptr;
+  TSelectForm* select = nullptr;
+  TOptionForm* option = nullptr;
+  TConfirmForm* confirm = nullptr;
+  TSearchForm* search = nullptr;
+  TPickDownloadForm* pick = nullptr;
+  TAboutForm* about = nullptr;
+};
+
+// "list_maximum" as the program reads it: a decimal integer, or the message naming the bad value.
+struct integer_value {
+  std::optional<int32_t> value;
+  QString error;
+};
+integer_value decimal_integer(const std::string& text);
+
+class TGF_MainForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  TGF_MainForm(std::string start_folder, task_state state, QWidget* parent = nullptr);
+  ~TGF_MainForm() override;
+
+  // Hands over the dialogs once they exist; the window's commands need them from then on.
+  void attach(const dialogs& forms);
+
+  // Writes a task's four texts into grid row `row` (1 is the first task row), adding rows as needed.
+  // GUI thread only; other threads go through the desktop, which queues the write here.
+  void set_row(int32_t row, const detail_thing& texts);
+  // Grid rows including the header row, as the add-task procedure counts them.
+  int32_t grid_row_count() const;
+  // The selected grid row (the header row is 0).
+  int32_t selected_row() const;
+
+  task_desktop& desktop() { return desktop_; }
+  task_environment& environment() { return *env_; }
+  row_handle_map& row_handles() { return row_handles_; }
+  const std::string& start_folder() const { return start_folder_; }
+
+  // Puts `address` into the Add-URL dialog's box and runs the add-task procedure, as "Download this
+  // again" does; for an address given on the command line or dropped onto the window.
+  void offer_address(const QString& address);
+
+  void FormShow();
+  // False when the window must stay open ("list_maximum" is not a number).
+  bool FormClose();
+  void NewURLClick();
+  void SearchVideoClick();
+  void OptionsClick();
+  void AboutClick();
+  void Help1Click();
+  void StopDownClick();
+  void DeleteFromListClick();
+  void DownloadAgainClick();
+  void OpenTheFolderClick();
+  void AdvStringGrid1MouseDown(const QPoint& cursor);
+  void AdvStringGrid1MouseUp();
+
+  QFrame* BarPanel = nullptr;
+  QLabel* Image_banner2 = nullptr;
+  QToolButton* NewDownloadBtn = nullptr;
+  QToolButton* StopDownloadBtn = nullptr;
+  QToolButton* DelDownloadBtn = nullptr;
+  QToolButton* ReDownloadBtn = nullptr;
+  QToolButton* SearchBtn = nullptr;
+  QToolButton* OptionBtn = nullptr;
+  QFrame* InnerPannel = nullptr;
+  QTableWidget* AdvStringGrid1 = nullptr;
+  QMenu* PopupMenu2 = nullptr;
+  QAction* NewURL = nullptr;
+  QAction* SearchVideo = nullptr;
+  QAction* Options = nullptr;
+  QAction* Help1 = nullptr;
+  QAction* About = nullptr;
+  QAction* StopDown = nullptr;
+  QAction* DeleteFromList = nullptr;
+  QAction* OpenTheFolder = nullptr;
+  QAction* DownloadAgain = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void build_menus();
+  void build_toolbar();
+  void build_grid();
+  std::optional<int32_t> list_maximum();
+  void place_and_run(QWidget* dialog, int dx, int dy);
+  std::string list_path() const;
+
+  std::string start_folder_;
+  task_state state_;
+  row_handle_map row_handles_;
+  window_desktop desktop_;
+  dialogs forms_;
+  std::unique_ptr<task_environment> env_;
+  bool shown_ = false;
+};
+
+}  // namespace gf::ui

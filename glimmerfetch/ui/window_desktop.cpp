@@ -1,0 +1,44 @@
+#include "glimmerfetch/ui/window_desktop.h"
+
+#include "glimmerfetch/ui/Down_form.h"
+#include "glimmerfetch/ui/Gf_main.h"
+#include "glimmerfetch/ui/Select.h"
+#include "glimmerfetch/ui/busy_wait.h"
+#include "glimmerfetch/ui/dialog_support.h"
+
+namespace gf::ui {
+
+void window_desktop::show_message(const std::string& text, const std::string& caption, message_icon icon) {
+  (void)caption;  // every message box of the program carries the application's title
+  show_message_box(&main_, qtext(text), std::nullopt, icon == message_icon::error);
+}
+
+void window_desktop::show_placed_message(const std::string& text, int dx, int dy) {
+  show_message_box(&main_, qtext(text), main_.frameGeometry().topLeft() + QPoint(dx, dy));
+}
+
+std::string window_desktop::ask_address() {
+  place_beside(down_, &main_, 100, 100);
+  down_->setWindowTitle("Add Youtube URL");
+  down_->exec();
+  return down_->entered_address();
+}
+
+format_choice window_desktop::ask_format(const format_offer& offer) {
+  select_->fill(offer);
+  place_beside(select_, &main_, 100, 50);
+  select_->exec();
+  return select_->choice();
+}
+
+void window_desktop::set_row(int32_t row, const detail_thing& texts) {
+  QMetaObject::invokeMethod(
+      &main_, [main = &main_, row, texts] { main->set_row(row, texts); }, Qt::QueuedConnection);
+}
+
+bool window_desktop::wait_for(const std::string& busy_text, const std::function<void()>& work,
+                              const std::function<void()>& cancel) {
+  return wait_with_indicator(&main_, qtext(busy_text), work, cancel);
+}
+
+}  // namespace gf::ui

@@ -1,0 +1,37 @@
+// What the core asks of the desktop, answered with the real windows: placed message boxes, the Add-URL
+// and format selection dialogs, the busy indicator, and grid rows handed to the GUI thread.
+#pragma once
+
+#include "glimmerfetch/downloading/task_desktop.h"
+
+namespace gf::ui {
+
+class TGF_MainForm;
+class TDownForm;
+class TSelectForm;
+
+class window_desktop : public task_desktop {
+ public:
+  explicit window_desktop(TGF_MainForm& main) : main_(main) {}
+  // The dialogs come after the main window at start-up.
+  void attach(TDownForm& down, TSelectForm& select) {
+    down_ = &down;
+    select_ = &select;
+  }
+
+  void show_message(const std::string& text, const std::string& caption, message_icon icon) override;
+  void show_placed_message(const std::string& text, int dx, int dy) override;
+  std::string ask_address() override;
+  format_choice ask_format(const format_offer& offer) override;
+  // Any thread: the write is queued to the GUI thread and this returns at once.
+  void set_row(int32_t row, const detail_thing& texts) override;
+  bool wait_for(const std::string& busy_text, const std::function<void()>& work,
+                const std::function<void()>& cancel) override;
+
+ private:
+  TGF_MainForm& main_;
+  TDownForm* down_ = nullptr;
+  TSelectForm* select_ = nullptr;
+};
+
+}  // namespace gf::ui

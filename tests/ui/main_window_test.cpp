@@ -1,0 +1,308 @@
+// The main window through its real widgets: start-up and closing with the list file, the row commands
+// and their enabling, and one whole task from the toolbar button to "Done".
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+
+#include "glimmerfetch/ui/Confirm.h"
+#include "glimmerfetch/ui/Down_form.h"
+#include "glimmerfetch/ui/Select.h"
+#include "glimmerfetch/ui/program.h"
+#include "tests/support/temp_folder.h"
+#include "tests/ui/modal_script.h"
+#include "tools/standin/service.h"
+
+namespace gf::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Records the addresses handed to the desktop instead of opening them.
+class url_catcher : public QObject {
+  Q_OBJECT
+ public:
+  url_catcher() { QDesktopServices::setUrlHandler("file", this, "open"); }
+  ~url_catcher() override { QDesktopServices::unsetUrlHandler("file"); }
+  QList<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened.push_back(url); }
+};
+
+const char* const three_entries =
+    "aaaaaaaaaaa/First clip/done/1.51 KB\n"
+    "bbbbbbbbbbb/Second clip/fail/0 Bytes\n"
+    "ccccccccccc/Third/clip/done/2.90 MB\n";
+
+class MainWindowTest : public test::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    write_config("100");
+  }
+  void TearDown() override {
+    if (windows_) {
+      for (int32_t n = 1; n <= task_count_.load(); ++n) windows_->main.row_handles().stop(n);
+      windows_->main.environment().workers.wait_all();
+      windows_.reset();
+    }
+    TempFolderTest::TearDown();
+  }
+
+  void write_config(const std::string& list_maximum, const std::string& proxy = "") {
+    write_file(path("GlimmerFetch.conf"),
+               std::string("using_proxy = ") + (proxy.empty() ? "false" : "true") + "\r\nproxy = " +
+                   (proxy.empty() ? "http://127.0.0.1:8080" : proxy) + "\r\nsave_folder = " + folder +
+                   "\r\nlist_maximum = " + list_maximum + "\r\nlog_out = false\r\n");
+  }
+
+  // Makes the windows and shows the main one, answering start-up messages with `script`.
+  TGF_MainForm& start() {
+    windows_ = std::make_unique<program_windows>(
+        folder, task_state{list_, table_, running_, task_count_, settings_});
+    windows_->main.show();
+    return windows_->main;
+  }
+  TGF_MainForm& main() { return windows_->main; }
+  QTableWidget& grid() { return *windows_->main.AdvStringGrid1; }
+  QString cell(int row, int column) {
+    const QTableWidgetItem* item = grid().item(row - 1, column);
+    return item != nullptr ? item->text() : QString();
+  }
+  QStringList row_texts(int row) { return {cell(row, 0), cell(row, 1), cell(row, 2), cell(row, 3)}; }
+  void select_row(int row) {
+    const QRect r = grid().visualItemRect(grid().item(row - 1, 1));
+    QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, r.center());
+  }
+
+  ListMake list_;
+  task_records table_;
+  running_counter running_;
+  std::atomic<int32_t> task_count_{0};
+  runtime_settings settings_;
+  std::unique_ptr<program_windows> windows_;
+};
+
+TEST_F(MainWindowTest, StartUpShowsTheListFileOldestFirst) {
+  write_file(path("glimmerfetch.lst"), three_entries);
+  start();
+  ASSERT_EQ(main().grid_row_count(), 4);
+  EXPECT_EQ(row_texts(1), (QStringList{"1", "First clip", "Done", "1.51 KB"}));
+  EXPECT_EQ(row_texts(2), (QStringList{"2", "Second clip", "Fail", "0 Bytes"}));
+  EXPECT_EQ(row_texts(3), (QStringList{"3", "Third/clip", "Done", "2.90 MB"}));
+  EXPECT_EQ(task_count_.load(), 3);
+  EXPECT_EQ(grid().horizontalHeaderItem(0)->text(), "SN");
+  EXPECT_EQ(grid().horizontalHeaderItem(3)->text(), "Bytes");
+  EXPECT_EQ(main().windowTitle(), "GlimmerFetch");
+}
+
+TEST_F(MainWindowTest, StartUpWithoutAListShowsOneEmptyRow) {
+  start();
+  EXPECT_EQ(main().grid_row_count(), 2);
+  EXPECT_EQ(row_texts(1), (QStringList{"", "", "", ""}));
+}
+
+TEST_F(MainWindowTest, ABadCapacityIsReportedAtStartAndKeepsTheWindowOpenAtClose) {
+  write_config("abc");
+  write_file(path("glimmerfetch.lst"), three_entries);
+  QString at_start, at_close;
+  test::modal_script script;
+  script.expect_message(&at_start).expect_message(&at_close);
+  start();
+  EXPECT_EQ(at_start, "'abc' is not a valid integer value");
+  EXPECT_EQ(main().grid_row_count(), 2);  // the list was not loaded
+  EXPECT_EQ(list_.size(), 0u);
+
+  std::filesystem::remove(path("glimmerfetch.lst"));
+  EXPECT_FALSE(main().close());
+  EXPECT_EQ(at_close, "'abc' is not a valid integer value");
+  EXPECT_TRUE(main().isVisible());
+  EXPECT_FALSE(std::filesystem::exists(path("glimmerfetch.lst")));
+}
+
+TEST_F(MainWindowTest, ClosingSavesTheList) {
+  write_file(path("glimmerfetch.lst"), three_entries);
+  start();
+  EXPECT_TRUE(main().close());
+  EXPECT_EQ(read_file(path("glimmerfetch.lst")), three_entries);
+}
+
+struct delete_case {
+  const char* name;
+  int rows;         // task rows loaded
+  int selected;     // row to delete
+  bool running;     // a task is under way
+  bool confirmed;   // the answer to "Do you wish to continue ?"
+  QStringList left; // titles left in the grid
+  const char* message;
+};
+
+class DeleteFromList : public MainWindowTest, public testing::WithParamInterface<delete_case> {};
+
+TEST_P(DeleteFromList, FollowsTheConfirmationAndTheRunningRule) {
+  const delete_case& c = GetParam();
+  std::string lines;
+  for (int i = 1; i <= c.rows; ++i) lines += std::string(11, char('a' + i)) + "/T" + std::to_string(i) + "/done/1 Bytes\n";
+  write_file(path("glimmerfetch.lst"), lines);
+  start();
+  select_row(c.selected);
+  if (c.running) running_.try_raise(running_limit);
+
+  QString message;
+  test::modal_script script;
+  if (c.message != nullptr) {
+    script.expect_message(&message);
+  } else {
+    script.then([&](QWidget* w) {
+      auto* confirm = qobject_cast<TConfirmForm*>(w);
+      ASSERT_NE(confirm, nullptr);
+      EXPECT_EQ(confirm->windowTitle(), "Confirm");
+      QTest::mouseClick(c.confirmed ? static_cast<QWidget*>(confirm->Yes) : confirm->No, Qt::LeftButton);
+    });
+  }
+  QTest::mouseClick(main().DelDownloadBtn, Qt::LeftButton);
+  if (c.message != nullptr) EXPECT_EQ(message, c.message);
+
+  QStringList titles;
+  for (int r = 1; r < main().grid_row_count(); ++r) titles << cell(r, 1);
+  EXPECT_EQ(titles, c.left);
+  if (c.running) running_.lower();
+  ASSERT_TRUE(main().close());
+  const std::string saved = read_file(path("glimmerfetch.lst"));
+  for (int i = 1; i <= c.rows; ++i) {
+    const bool kept = c.left.contains(QString("T%1").arg(i));
+    EXPECT_EQ(saved.find("/T" + std::to_string(i) + "/") != std::string::npos, kept) << "T" << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeleteFromList,
+    testing::Values(
+        delete_case{"WhileDownloading", 3, 2, true, true, {"T1", "T2", "T3"}, "Can't delete while downloading"},
+        delete_case{"NotConfirmed", 3, 2, false, false, {"T1", "T2", "T3"}, nullptr},
+        delete_case{"MiddleRow", 4, 2, false, true, {"T1", "T3", "T4"}, nullptr},
+        delete_case{"OnlyRow", 1, 1, false, true, {""}, nullptr}),
+    [](const auto& each) { return std::string(each.param.name); });
+
+TEST_F(MainWindowTest, MenusAndButtonsFollowTheSelectedRowsState) {
+  write_file(path("glimmerfetch.lst"), three_entries);
+  start();
+  EXPECT_FALSE(main().StopDownloadBtn->isEnabled());
+  EXPECT_FALSE(main().DelDownloadBtn->isEnabled());
+
+  // Row 1 transfers (it has a handle), row 2 has ended, row 3 waits for its worker.
+  kv_handle fake{};
+  main().row_handles().set(1, &fake);
+  main().set_row(3, {"", "Grabing, stand by please...", "", "", ""});
+
+  struct expectation {
+    int row;
+    bool stop, del, open, again, stop_button;
+  };
+  const expectation cases[] = {
+      {1, true, true, true, false, true},
+      {2, false, true, true, true, false},
+      {3, false, true, true, false, false},
+  };
+  for (const expectation& e : cases) {
+    SCOPED_TRACE(e.row);
+    select_row(e.row);
+    EXPECT_EQ(main().StopDownloadBtn->isEnabled(), e.stop_button);
+    EXPECT_TRUE(main().DelDownloadBtn->isEnabled());
+    main().AdvStringGrid1MouseDown(QPoint(10, 10));
+    main().PopupMenu2->hide();
+    EXPECT_EQ(main().StopDown->isEnabled(), e.stop);
+    EXPECT_EQ(main().DeleteFromList->isEnabled(), e.del);
+    EXPECT_EQ(main().OpenTheFolder->isEnabled(), e.open);
+    EXPECT_EQ(main().DownloadAgain->isEnabled(), e.again);
+  }
+  // Stop on the transferring row asks its transfer to end.
+  select_row(1);
+  main().StopDownClick();
+  EXPECT_EQ(fake.stop, 1);
+  main().row_handles().clear(1);
+}
+
+TEST_F(MainWindowTest, DownloadAgainOpensTheAddressDialogWithTheWatchPage) {
+  write_file(path("glimmerfetch.lst"), three_entries);
+  start();
+  select_row(2);
+  QString shown, caption;
+  test::modal_script script;
+  script.then([&](QWidget* w) {
+    auto* down = qobject_cast<TDownForm*>(w);
+    ASSERT_NE(down, nullptr);
+    shown = down->YoutubeURL->toPlainText();
+    caption = down->windowTitle();
+    EXPECT_EQ(down->frameGeometry().topLeft(), main().frameGeometry().topLeft() + QPoint(100, 100));
+    down->close();
+  });
+  QTest::mouseClick(main().ReDownloadBtn, Qt::LeftButton);
+  EXPECT_EQ(shown, "http://www.youtube.com/watch?v=bbbbbbbbbbb");
+  EXPECT_EQ(caption, "Add Youtube URL");
+}
+
+TEST_F(MainWindowTest, HelpWithoutItsFileSaysSoAndStillAsksTheDesktop) {
+  start();
+  url_catcher desktop;
+  QString message;
+  test::modal_script script;
+  script.expect_message(&message);
+  main().Help1->trigger();
+  EXPECT_EQ(message, "Help file not found.");
+  ASSERT_EQ(desktop.opened.size(), 1);
+  EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(QString::fromStdString(path("gh.chm"))));
+
+  write_file(path("gh.chm"), "ITSF");
+  main().Help1->trigger();  // no message this time
+  EXPECT_EQ(desktop.opened.size(), 2);
+}
+
+TEST_F(MainWindowTest, OpenFolderOpensTheConfiguredSaveFolder) {
+  start();
+  url_catcher desktop;
+  main().OpenTheFolder->trigger();
+  ASSERT_EQ(desktop.opened.size(), 1);
+  EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(QString::fromStdString(folder)));
+}
+
+TEST_F(MainWindowTest, AWholeTaskRunsFromTheToolbarButtonToDone) {
+  standin::running_service service;
+  ASSERT_TRUE(service.listening());
+  write_config("100", service.origin());
+  start();
+  test::modal_script script;
+  script
+      .then([](QWidget* w) {
+        auto* down = qobject_cast<TDownForm*>(w);
+        ASSERT_NE(down, nullptr);
+        down->YoutubeURL->setPlainText("http://www.youtube.com/watch?v=sz000200000");
+        QTest::mouseClick(down->OK, Qt::LeftButton);
+      })
+      .then([](QWidget* w) {
+        auto* select = qobject_cast<TSelectForm*>(w);
+        ASSERT_NE(select, nullptr);
+        select->Choice->setCurrentIndex(0);
+        select->ChoiceChange();
+        QTest::mouseClick(select->OK, Qt::LeftButton);
+      });
+  QTest::mouseClick(main().NewDownloadBtn, Qt::LeftButton);
+  ASSERT_TRUE(script.done());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return cell(1, 2) == "Done"; }, 30000)) << cell(1, 2).toStdString();
+  EXPECT_EQ(row_texts(1), (QStringList{"1", "Generated clip of 200000 bytes", "Done", "195.31 KB"}));
+  EXPECT_EQ(std::filesystem::file_size(path("Generated clip of 200000 bytes.webm")), 200000u);
+}
+
+}  // namespace
+}  // namespace gf::ui
+
+#include "main_window_test.moc"
