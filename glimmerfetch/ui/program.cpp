@@ -1,5 +1,7 @@
 #include "glimmerfetch/ui/program.h"
 
+#include "glimmerfetch/platform/files.h"
+
 #include "glimmerfetch/ui/About.h"
 #include "glimmerfetch/ui/Confirm.h"
 #include "glimmerfetch/ui/Down_form.h"
@@ -12,6 +14,7 @@ namespace gf::ui {
 
 program_windows::program_windows(std::string start_folder, task_state state)
     : main(std::move(start_folder), state) {
+  platform::remove_stale_temporaries(main.start_folder());
   down = std::make_unique<TDownForm>(&main);
   select = std::make_unique<TSelectForm>(state.settings, &main);
   option = std::make_unique<TOptionForm>(main.start_folder(), state.settings, main.desktop(), &main);
