@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "glimmerfetch/downloading/Thread.h"
@@ -22,6 +25,11 @@ struct transfer_params {
   int32_t percent = 0;  // written by the transfer, read by the worker: atomic_ref on both sides
   std::atomic<bool> stop_requested{false};
   int32_t result = -1;  // read by the worker only after joining
+
+  // Set by the transfer thread as its last step, so the watching worker wakes at the end at once.
+  std::mutex end_guard;
+  std::condition_variable end_signal;
+  bool ended = false;
 };
 
 int32_t load_percent(transfer_params& p) {
@@ -45,6 +53,9 @@ void transfer_thread(task_environment& env, transfer_params& p) {
     kv_finish(h);
     kv_delete(h);
   }
+  const std::lock_guard lock(p.end_guard);
+  p.ended = true;
+  p.end_signal.notify_all();
 }
 
 // The stream's size, or -1 when it cannot be learnt.
@@ -80,16 +91,23 @@ void store(Setter setter) {
 
 // Watches the transfer until it ends or stays silent for the idle limit; true when it was stopped for
 // silence. Progress is the percentage, or failing that the file growing: a large file on a slow link
-// can take long for one percent.
+// can take long for one percent. The percentage has no signal of its own, so it is looked at every
+// poll_interval, which bounds how late a row shows a change; the end of the transfer wakes the worker
+// at once.
 bool watch(task_environment& env, transfer_params& p, int32_t index, const std::string& video_id,
            detail_thing& record) {
+  constexpr auto poll_interval = std::chrono::milliseconds(50);
   constexpr auto file_check_interval = std::chrono::milliseconds(100);
   int32_t last_percent = load_percent(p);
   std::uintmax_t last_file_size = 0;
   auto last_progress = steady::now();
   auto last_file_check = last_progress;
   for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+      const auto wake = std::min(steady::now() + poll_interval, last_progress + env.idle_limit);
+      std::unique_lock lock(p.end_guard);
+      p.end_signal.wait_until(lock, wake, [&] { return p.ended; });
+    }
     const int32_t percent = load_percent(p);
     if (percent == 100 || percent == ended_marker) return false;
     const auto now = steady::now();
