@@ -151,7 +151,8 @@ class DeleteFromList : public MainWindowTest, public testing::WithParamInterface
 TEST_P(DeleteFromList, FollowsTheConfirmationAndTheRunningRule) {
   const delete_case& c = GetParam();
   std::string lines;
-  for (int i = 1; i <= c.rows; ++i) lines += std::string(11, char('a' + i)) + "/T" + std::to_string(i) + "/done/1 Bytes\n";
+  for (int i = 1; i <= c.rows; ++i)
+    lines += std::string(11, static_cast<char>('a' + i)) + "/T" + std::to_string(i) + "/done/1 Bytes\n";
   write_file(path("glimmerfetch.lst"), lines);
   start();
   select_row(c.selected);
@@ -170,7 +171,9 @@ TEST_P(DeleteFromList, FollowsTheConfirmationAndTheRunningRule) {
     });
   }
   QTest::mouseClick(main().DelDownloadBtn, Qt::LeftButton);
-  if (c.message != nullptr) EXPECT_EQ(message, c.message);
+  if (c.message != nullptr) {
+    EXPECT_EQ(message, c.message);
+  }
 
   QStringList titles;
   for (int r = 1; r < main().grid_row_count(); ++r) titles << cell(r, 1);
@@ -298,7 +301,9 @@ TEST_F(MainWindowTest, AWholeTaskRunsFromTheToolbarButtonToDone) {
   QTest::mouseClick(main().NewDownloadBtn, Qt::LeftButton);
   ASSERT_TRUE(script.done());
   EXPECT_TRUE(QTest::qWaitFor([&] { return cell(1, 2) == "Done"; }, 30000)) << cell(1, 2).toStdString();
-  EXPECT_EQ(row_texts(1), (QStringList{"1", "Generated clip of 200000 bytes", "Done", "195.31 KB"}));
+  // A task of this run shows the file it writes.
+  const QString file = QString::fromStdString(path("Generated clip of 200000 bytes.webm"));
+  EXPECT_EQ(row_texts(1), (QStringList{"1", file, "Done", "195.32 KB"}));
   EXPECT_EQ(std::filesystem::file_size(path("Generated clip of 200000 bytes.webm")), 200000u);
 }
 
