@@ -1,0 +1,234 @@
+#include "glimmerfetch/ui/Option.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QToolButton>
+#include <algorithm>
+
+namespace gf::ui {
+
+namespace {
+
+const std::string http_prefix = "http://";
+
+// Tahoma where it is installed, otherwise the desktop's own sans-serif face at the same pixel height.
+QFont tahoma(const QFont& base, int pixel_height) {
+  QFont font = base;
+  font.setFamilies({QStringLiteral("Tahoma"), base.family()});
+  font.setPixelSize(pixel_height);
+  return font;
+}
+
+// A label above its edit box, three pixels apart, as buddy so that screen readers and the mnemonic find
+// the box.
+QLabel* label_above(QLineEdit* edit, const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setBuddy(edit);
+  label->adjustSize();
+  label->move(edit->x(), edit->y() - label->height() - 3);
+  return label;
+}
+
+}  // namespace
+
+TOptionForm::TOptionForm(std::string start_folder, runtime_settings& settings, desktop& shell, QWidget* parent)
+    : QDialog(parent), start_folder_(std::move(start_folder)), settings_(settings) {
+  setObjectName("OptionForm");
+  setWindowTitle("Options");
+
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFont(tahoma(font(), 12));
+  Panel1->setFrameShape(QFrame::StyledPanel);
+  Panel1->setFrameShadow(QFrame::Raised);
+
+  IsProxy = new QCheckBox("Use proxy (http proxy)", Panel1);
+  IsProxy->setObjectName("IsProxy");
+
+  Proxy = new QLineEdit("127.0.0.1:8080", Panel1);
+  Proxy->setObjectName("Proxy");
+  Proxy->setAccessibleName("Proxy");
+
+  SaveFolder = new QLineEdit(Panel1);
+  SaveFolder->setObjectName("SaveFolder");
+  SaveFolder->setAccessibleName("SaveFolder");
+
+  FolderChange = new QToolButton(Panel1);
+  FolderChange->setObjectName("FolderChange");
+  FolderChange->setAccessibleName("FolderChange");
+  FolderChange->setToolTip(select_folder_title);
+  FolderChange->setIcon(QIcon(":/glimmerfetch/icons/folder.svg"));
+  FolderChange->setIconSize(QSize(24, 20));
+  // Clicking it takes the focus as a push button does, so a typed folder is taken in (SaveFolderExit)
+  // before the browser opens.
+  FolderChange->setFocusPolicy(Qt::StrongFocus);
+
+  ListMax = new QLineEdit(Panel1);
+  ListMax->setObjectName("ListMax");
+  ListMax->setAccessibleName("ListMax");
+
+  Panel2 = new QFrame(Panel1);
+  Panel2->setObjectName("Panel2");
+  Panel2->setFrameShape(QFrame::Panel);
+  Panel2->setFrameShadow(QFrame::Sunken);
+  Label1 = new QLabel("Logs out", Panel2);
+  Label1->setObjectName("Label1");
+
+  // Siblings in Panel1, so they exclude each other; Panel2 only frames them. Neither is checked until
+  // the settings say which, and both may stay unchecked (logging off).
+  YesLog = new QRadioButton("Yes", Panel1);
+  YesLog->setObjectName("YesLog");
+  NoLog = new QRadioButton("No", Panel1);
+  NoLog->setObjectName("NoLog");
+
+  Apply = new QPushButton("Apply", this);
+  Apply->setObjectName("Apply");
+  Apply->setFont(tahoma(font(), 11));
+  Apply->setAutoDefault(false);
+  Apply->setStyleSheet(
+      "QPushButton#Apply { color: white; font-weight: bold; border: 1px solid black; border-radius: 5px;"
+      " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #7fe9f2, stop:0.5 #19b5c8,"
+      " stop:1 #0a8fa3); }"
+      "QPushButton#Apply:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #c9e0ff,"
+      " stop:0.5 #8dbeff, stop:1 #3f8fe6); }"
+      "QPushButton#Apply:pressed { background: #0a7d8f; }"
+      "QPushButton#Apply:focus { border: 2px solid black; }");
+
+  // Places from the designer's grid; sizes grow where this desktop's fonts need more room.
+  IsProxy->move(17, 21);
+  IsProxy->resize(std::max(161, IsProxy->sizeHint().width()), std::max(17, IsProxy->sizeHint().height()));
+  const int proxy_left = std::max(176, IsProxy->x() + IsProxy->width() + 2);
+  Proxy->setGeometry(proxy_left, 18, 345 - proxy_left, std::max(22, Proxy->sizeHint().height()));
+  const int edit_height = std::max(22, SaveFolder->sizeHint().height());
+  SaveFolder->setGeometry(17, 76, 328, edit_height);
+  FolderChange->setGeometry(352, 74, 36, std::max(27, edit_height + 4));
+  ListMax->setGeometry(17, 134, 104, edit_height);
+  SaveFolderLabel = label_above(SaveFolder, "Store folder (DOCUMENTS, TEMP, USER are supported)", Panel1);
+  SaveFolderLabel->setObjectName("SaveFolderLabel");
+  ListMaxLabel = label_above(ListMax, "Capacity for files list in window", Panel1);
+  ListMaxLabel->setObjectName("ListMaxLabel");
+
+  // The log choice moves right as far as a wide capacity label needs.
+  const int log_shift = std::max(0, ListMaxLabel->x() + ListMaxLabel->width() + 10 - 200);
+  Label1->adjustSize();
+  Label1->move(14, 6);
+  YesLog->adjustSize();
+  NoLog->adjustSize();
+  // Yes stops short of No so that its click area does not cover it.
+  YesLog->setGeometry(212 + log_shift, 138, std::min(113, 284 - 212 - 2), std::max(17, YesLog->height()));
+  NoLog->setGeometry(284 + log_shift, 138, std::max(53, NoLog->width()), std::max(17, NoLog->height()));
+  const int log_right = std::max(345 + log_shift, NoLog->x() + NoLog->width() + 6);
+  Panel2->setGeometry(200 + log_shift, 112, log_right - 200 - log_shift,
+                      std::max(57, YesLog->y() + YesLog->height() + 8 - 112));
+  Panel2->lower();
+
+  const int panel_width =
+      std::max({401, SaveFolderLabel->x() + SaveFolderLabel->width() + 12, Panel2->x() + Panel2->width() + 12});
+  Panel1->setGeometry(16, 16, panel_width, 193);
+  const int client_width = std::max(434, Panel1->x() + panel_width + 17);
+  Apply->setGeometry(client_width - 17 - 100, 220, 100, 32);
+  setFixedSize(client_width, 265);
+
+  setTabOrder(IsProxy, Proxy);
+  setTabOrder(Proxy, SaveFolder);
+  setTabOrder(SaveFolder, ListMax);
+  setTabOrder(ListMax, YesLog);
+  setTabOrder(YesLog, NoLog);
+  setTabOrder(NoLog, FolderChange);
+  setTabOrder(FolderChange, Apply);
+
+  connect(IsProxy, &QCheckBox::toggled, this, [this] { IsProxyClick(); });
+  connect(FolderChange, &QToolButton::clicked, this, [this] { FolderChangeClick(); });
+  connect(Apply, &QPushButton::clicked, this, [this] { ApplyClick(); });
+  SaveFolder->installEventFilter(this);
+  IsProxyClick();
+
+  load_result_ = load_config(start_folder_, settings_map_, settings_, shell);
+  if (!load_result_.end_process) derive_runtime_values();
+}
+
+void TOptionForm::derive_runtime_values() {
+  const std::string& using_proxy = settings_map_["using_proxy"];
+  if (using_proxy == "false")
+    IsProxy->setChecked(false);
+  else if (using_proxy == "true")
+    IsProxy->setChecked(true);
+  IsProxyClick();
+
+  const std::string& proxy = settings_map_["proxy"];
+  settings_.set_runtime_proxy(Proxy->isEnabled() ? proxy : std::string());
+  if (const auto at = proxy.find(http_prefix); at != std::string::npos)
+    Proxy->setText(qtext(proxy.substr(at + http_prefix.size())));
+
+  settings_.set_save_folder(resolve_folder_macro(settings_map_["save_folder"]));
+  SaveFolder->setText(qtext(settings_.save_folder_path()));
+  ListMax->setText(qtext(settings_map_["list_maximum"]));
+
+  const std::string& log_out = settings_map_["log_out"];
+  if (log_out == "false")
+    NoLog->setChecked(true);
+  else if (log_out == "true")
+    YesLog->setChecked(true);
+  settings_.set_log_enabled(YesLog->isChecked());
+}
+
+void TOptionForm::IsProxyClick() { Proxy->setEnabled(IsProxy->isChecked()); }
+
+void TOptionForm::SaveFolderExit() {
+  const std::string text = local_text(SaveFolder->text());
+  // An unchanged box shows the resolved path; the macro form in the map stays.
+  if (text != settings_.save_folder_path()) settings_map_["save_folder"] = text;
+  const folder_resolution resolved = resolve_folder_macro(settings_map_["save_folder"]);
+  settings_.set_save_folder(resolved.macro != macro_none ? resolved : folder_resolution{macro_none, text});
+  SaveFolder->setText(qtext(settings_.save_folder_path()));
+}
+
+void TOptionForm::FolderChangeClick() {
+  const QString chosen = browse_folder(this, select_folder_title);
+  if (chosen.isEmpty()) return;
+  SaveFolder->setText(chosen);
+  settings_map_["save_folder"] = to_folder_macro(local_text(chosen));
+}
+
+void TOptionForm::ApplyClick() {
+  if (Proxy->isEnabled()) {
+    // The prefix goes in front whatever the box holds, as the file has always been written.
+    settings_map_["proxy"] = http_prefix + local_text(Proxy->text());
+    settings_.set_runtime_proxy(settings_map_["proxy"]);
+  }
+  settings_map_["save_folder"] = to_folder_macro(settings_map_["save_folder"]);
+  settings_map_["using_proxy"] = IsProxy->isChecked() ? "true" : "false";
+  settings_map_["list_maximum"] = local_text(ListMax->text());
+  settings_map_["log_out"] = YesLog->isChecked() ? "true" : "false";
+  // An unwritable file is not reported; the map and the runtime settings keep the new values.
+  save_config(start_folder_, settings_map_);
+  // What was applied takes effect now rather than at the next showing: logging, the folder picked with
+  // the browser, and no proxy when it was switched off.
+  derive_runtime_settings(settings_map_, settings_);
+  accept();
+}
+
+void TOptionForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) derive_runtime_values();
+}
+
+bool TOptionForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == SaveFolder && event->type() == QEvent::FocusOut) {
+    // Only leaving the box for another control counts; the window losing the focus to another window or
+    // a pop-up menu does not.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) SaveFolderExit();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace gf::ui
