@@ -1,0 +1,83 @@
+#include "glimmerfetch/ui/Down_form.h"
+
+#include <QKeySequence>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTextDocument>
+#include <algorithm>
+
+#include "glimmerfetch/ui/dialog_support.h"
+
+namespace gf::ui {
+namespace {
+
+constexpr int client_width = 393;
+constexpr int client_height = 116;
+
+}  // namespace
+
+TDownForm::TDownForm(QWidget* parent) : QDialog(parent) {
+  setObjectName("DownForm");
+  setWindowTitle("Youtube URL");
+  // A dialog border with the close box only: the close box is the way to cancel.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+
+  YoutubeURL = new QPlainTextEdit(this);
+  YoutubeURL->setObjectName("YoutubeURL");
+  YoutubeURL->setAccessibleName("YoutubeURL");
+  YoutubeURL->setLineWrapMode(QPlainTextEdit::NoWrap);
+  YoutubeURL->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Tab leaves the box, so keyboard users can reach OK; a pasted address never holds a tab.
+  YoutubeURL->setTabChangesFocus(true);
+
+  OK = new QPushButton("OK", this);
+  OK->setObjectName("OK");
+  OK->setDefault(true);
+  connect(OK, &QPushButton::clicked, this, &TDownForm::OKClick);
+
+  // Enter in the box starts a new line; Ctrl+Enter confirms from inside the box.
+  for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+    auto* confirm = new QShortcut(keys, this);
+    connect(confirm, &QShortcut::activated, this, &TDownForm::OKClick);
+  }
+
+  // The box's height holds one line beside its scroll bar; the fonts here may need more than designed.
+  const int box_height = std::max(48, YoutubeURL->fontMetrics().lineSpacing() +
+                                          YoutubeURL->horizontalScrollBar()->sizeHint().height() + 14);
+  const int button_height = std::max(25, OK->sizeHint().height());
+  const int grow = box_height - 48;
+  YoutubeURL->setGeometry(24, 16, 345, box_height);
+  OK->setGeometry(295, 80 + grow, 75, button_height);
+  setFixedSize(client_width, std::max(client_height, 80 + grow + button_height + 11));
+
+  // The designed tab order: OK first, then the box.
+  setTabOrder(OK, YoutubeURL);
+}
+
+void TDownForm::set_address(const QString& address) { YoutubeURL->setPlainText(address); }
+
+void TDownForm::showEvent(QShowEvent* event) {
+  FormShow();
+  QDialog::showEvent(event);
+}
+
+void TDownForm::FormShow() { entered_address_.clear(); }
+
+void TDownForm::OKClick() {
+  // The raw text keeps every character as typed (no-break spaces too); only the document's own line
+  // separators are turned back into line breaks.
+  QString text = YoutubeURL->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, QChar('\n'));
+  text.replace(QChar::LineSeparator, QChar('\n'));
+  if (text.isEmpty()) {
+    show_message_box(this, "Please input URL or ID", frameGeometry().topLeft() + QPoint(100, 50));
+    return;
+  }
+  entered_address_ = local_text(text);
+  accept();
+}
+
+}  // namespace gf::ui
