@@ -48,6 +48,9 @@ class TSelectForm : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The position of the picked line of Choice; -1 while none is picked or typed text stands in its place.
+  int picked_line() const;
+
   const runtime_settings& settings_;
   std::string chosen_path_;
   int chosen_format_index_ = -1;
