@@ -18,7 +18,7 @@ expect "unpacks" dpkg-deb -x "$deb" "$root"
 usr=$root/usr
 app=org.glimmerfetch.GlimmerFetch
 for file in bin/glimmerfetch lib/glimmerfetch/glimmerfetch lib/glimmerfetch/libkovel.so \
-  share/glimmerfetch/GlimmerFetch.conf share/glimmerfetch/gh.chm share/applications/$app.desktop \
+  share/glimmerfetch/GlimmerFetch.conf share/glimmerfetch/gh.chm share/applications/glimmerfetch.desktop \
   share/metainfo/$app.metainfo.xml share/icons/hicolor/scalable/apps/glimmerfetch.svg; do
   expect "$file in place" test -s "$usr/$file"
 done
@@ -33,8 +33,8 @@ for package in libcurl4 libqt6widgets6 qt6-qpa-plugins; do
 done
 expect_equal "recommends" "$(dpkg-deb -f "$deb" Recommends)" "xchm"
 
-expect "desktop file valid" desktop-file-validate "$usr/share/applications/$app.desktop"
-expect "Exec line" grep -qxF "Exec=glimmerfetch %u" "$usr/share/applications/$app.desktop"
+expect "desktop file valid" desktop-file-validate "$usr/share/applications/glimmerfetch.desktop"
+expect "Exec line" grep -qxF "Exec=glimmerfetch %u" "$usr/share/applications/glimmerfetch.desktop"
 expect "metainfo valid" appstreamcli validate --no-net "$usr/share/metainfo/$app.metainfo.xml"
 
 # The packaged launcher starts the packaged program in a fresh per-user folder.
