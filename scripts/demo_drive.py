@@ -57,6 +57,10 @@ class Session:
         self.scratch = scratch
         self.processes = []
         self.env = dict(os.environ)
+        # The accessibility bus and Qt's runtime files stay in our scratch folder, apart from the user's.
+        runtime = os.path.join(scratch, "runtime")
+        os.mkdir(runtime, 0o700)
+        self.env["XDG_RUNTIME_DIR"] = os.environ["XDG_RUNTIME_DIR"] = runtime
         # Orphans of what we start (the accessibility bus launcher's daemons) come back to us for cleaning.
         libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
         libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
@@ -67,8 +71,10 @@ class Session:
     def start_display(self):
         reader, writer = os.pipe()
         with self.log("xvfb") as log:
+            # -noreset: the server would otherwise reset, refusing clients for a moment, each time its last
+            # client leaves (the probe below, the accessibility bus launcher).
             xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(writer), "-screen", "0", SCREEN, "-nolisten", "tcp",
-                                     "-nocursor"], pass_fds=(writer,), stdin=subprocess.DEVNULL,
+                                     "-nocursor", "-noreset"], pass_fds=(writer,), stdin=subprocess.DEVNULL,
                                     stdout=log, stderr=log, start_new_session=True)
         self.processes.append(("Xvfb", xvfb))
         os.close(writer)
@@ -78,6 +84,14 @@ class Session:
             os.close(reader)
         self.env["DISPLAY"] = f":{number}"
         self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.pop("XAUTHORITY", None)
+        # The number comes before the server takes clients; wait until one gets in.
+        deadline = time.monotonic() + 10
+        while subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env, stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=10).returncode != 0:
+            if xvfb.poll() is not None or time.monotonic() > deadline:
+                raise Failure(f"Xvfb on :{number} takes no clients")
+            time.sleep(0.1)
         say(f"virtual display :{number}")
 
     def start_bus(self):
@@ -236,7 +250,8 @@ class Window:
         for window in self.top_levels():
             if window.getRole() == self.atspi.ROLE_ALERT or (
                     window.getRole() == self.atspi.ROLE_DIALOG and window.name == "GlimmerFetch"):
-                return window.description or self.texts(window) or "(no text)"
+                text = window.description or self.texts(window) or "(no text)"
+                return " / ".join(line.strip() for line in text.splitlines() if line.strip())
         return None
 
     def texts(self, root):
@@ -410,8 +425,10 @@ def pick_first_line(window, choice, full_name):
 
     try:
         line = window.wait("the first line of \"Choice\"", first_line, 5, watch_messages=False)
+        say(f"picked \"{line.name}\" from the list of \"Choice\"")
         window.click(line)
     except Failure:
+        say("no list came up under \"Choice\"; picking its first line with the Down key")
         window.keys("Escape")
         window.click_at(box.x + box.width // 3, box.y + box.height // 2)
         window.keys("Down")
