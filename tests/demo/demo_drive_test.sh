@@ -3,6 +3,7 @@
 # the file is the stand-in's, the list remembers it, the screenshot is a picture of the window; a video
 # the service refuses ends the drive with the message box's text; either way nothing it started is left.
 # Usage: demo_drive_test.sh SOURCE_DIR PROGRAM STANDIN_PROGRAM
+# shellcheck source=../packaging/check.sh
 source "$(dirname "$0")/../packaging/check.sh"
 source_dir=$1
 program=$2
@@ -28,7 +29,8 @@ left_behind() {  # driver-output
 nothing_left() { ! left_behind "$1"; }
 
 # The smallest demo video keeps the test short.
-video=$(ls -S "$demo"/media/*.webm "$demo"/media/*.mp4 2>/dev/null | tail -n 1)
+video=$(find "$demo/media" -name '*.webm' -printf '%s %p\n' -o -name '*.mp4' -printf '%s %p\n' | sort -n |
+  head -n 1 | cut -d ' ' -f 2-)
 id=$(basename "${video%.*}")
 "$source_dir/scripts/demo-drive" "$program" "$demo" "http://www.youtube.com/watch?v=$id" "$tmp/shot.png" \
   --timeout 45 >"$tmp/out" 2>&1
