@@ -335,13 +335,13 @@ def grid_rows(window, grid):
     return rows
 
 
-def status_column(grid):
+def grid_column(grid, title):
     table = grid.queryTable()
     for c in range(table.nColumns):
         header = table.getColumnHeader(c)
-        if (header is not None and header.name == "Status") or table.getColumnDescription(c) == "Status":
+        if (header is not None and header.name == title) or table.getColumnDescription(c) == title:
             return c
-    raise Failure("the grid has no \"Status\" column")
+    raise Failure(f"the grid has no \"{title}\" column")
 
 
 def drive(session, window, address, timeout):
@@ -350,8 +350,9 @@ def drive(session, window, address, timeout):
     dialogs = (atspi.ROLE_DIALOG, atspi.ROLE_FRAME, atspi.ROLE_WINDOW)
 
     main = window.wait("the window \"GlimmerFetch\"", lambda: window.top_level("GlimmerFetch", frames), 30)
-    grid = window.wait("the grid \"AdvStringGrid1\"", lambda: window.control(main, atspi.ROLE_TABLE, "AdvStringGrid1"), 10)
-    status = status_column(grid)
+    grid = window.wait("the grid \"AdvStringGrid1\"",
+                       lambda: window.control(main, atspi.ROLE_TABLE, "AdvStringGrid1"), 10)
+    status, title_column = grid_column(grid, "Status"), grid_column(grid, "Title")
     before = grid_rows(window, grid)
     filled_before = sum(1 for row in before if any(row))
     started = time.monotonic()
@@ -378,8 +379,9 @@ def drive(session, window, address, timeout):
     window.wait("\"Select\" to close", lambda: window.top_level("Select", dialogs) is None, 10)
     say(f"downloading \"{title}\" as {file_name}")
 
-    # The task's row is the one appended after the rows that were filled before.
-    row = filled_before
+    # A task added in this run shows the path of its file as its title; until the worker has filled the row,
+    # the task's row is the one appended after the rows that were filled before.
+    saved = folder + "/" + file_name  # as the dialog hands it over
     seen = None
     deadline = time.monotonic() + timeout
     while True:
@@ -389,6 +391,8 @@ def drive(session, window, address, timeout):
         if message is not None:
             raise Failure(f"a message box said \"{message}\" during the download")
         rows = grid_rows(window, grid)
+        ours = [i for i, cells in enumerate(rows) if cells[title_column] == saved]
+        row = ours[-1] if ours else filled_before
         seen = rows[row][status] if row < len(rows) else None
         if seen == "Done":
             break
@@ -400,7 +404,7 @@ def drive(session, window, address, timeout):
         time.sleep(0.1)
     elapsed = time.monotonic() - started
     say(f"\"Done\" {elapsed:.1f} s after pressing \"Add a new task\"")
-    return main, os.path.join(folder, file_name), elapsed
+    return main, saved, elapsed
 
 
 def combo_text(window, combo):

@@ -11,7 +11,10 @@ standin=$3
 # shellcheck source=../../scripts/lib/standin.sh
 source "$source_dir/scripts/lib/standin.sh"
 
-demo=$("$source_dir/scripts/demo-folder" --build "$tmp/build" 2>/dev/null) || { echo "demo-folder failed" >&2; exit 1; }
+demo=$("$source_dir/scripts/demo-folder" --build "$tmp/build" 2>/dev/null) || {
+  echo "demo-folder failed" >&2
+  exit 1
+}
 standin_start "$standin" "$demo/media" "$tmp/standin.log" || exit 1
 trap 'standin_stop; rm -rf "$tmp"' EXIT
 "$source_dir/scripts/demo-folder" --build "$tmp/build" --port "$STANDIN_PORT" >/dev/null 2>&1
