@@ -39,7 +39,8 @@ TDownForm::TDownForm(QWidget* parent) : QDialog(parent) {
   connect(OK, &QPushButton::clicked, this, &TDownForm::OKClick);
 
   // Enter in the box starts a new line; Ctrl+Enter confirms from inside the box.
-  for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
     auto* confirm = new QShortcut(keys, this);
     connect(confirm, &QShortcut::activated, this, &TDownForm::OKClick);
   }
@@ -57,14 +58,18 @@ TDownForm::TDownForm(QWidget* parent) : QDialog(parent) {
   setTabOrder(OK, YoutubeURL);
 }
 
-void TDownForm::set_address(const QString& address) { YoutubeURL->setPlainText(address); }
+void TDownForm::set_address(const QString& address) {
+  YoutubeURL->setPlainText(address);
+}
 
 void TDownForm::showEvent(QShowEvent* event) {
   FormShow();
   QDialog::showEvent(event);
 }
 
-void TDownForm::FormShow() { entered_address_.clear(); }
+void TDownForm::FormShow() {
+  entered_address_.clear();
+}
 
 void TDownForm::OKClick() {
   // The raw text keeps every character as typed (no-break spaces too); only the document's own line

@@ -57,7 +57,8 @@ void TPickDownloadForm::set_results(const std::vector<std::pair<std::string, std
     // The picker only ever grows: downwards while lines come near its bottom, and sideways where a
     // caption would otherwise be clipped.
     if (label->y() + 40 >= height()) resize(width(), height() + 40);
-    if (label->geometry().right() + line_left > width()) resize(label->geometry().right() + line_left, height());
+    if (label->geometry().right() + line_left > width())
+      resize(label->geometry().right() + line_left, height());
   }
   if (!labels_.empty()) labels_.front()->setFocus();
 }

@@ -29,7 +29,9 @@ void style_glass_button(QPushButton* button, const QString& top, const QString& 
                             .arg(top, bottom));
 }
 
-int height_for(const QWidget* widget, int designed) { return std::max(designed, widget->sizeHint().height()); }
+int height_for(const QWidget* widget, int designed) {
+  return std::max(designed, widget->sizeHint().height());
+}
 
 // The extension named by a choice line "video:webm , ...": the text between the first ":" and the first
 // " ,"; the service's "x-flv" is saved as "flv".
@@ -44,7 +46,8 @@ std::string extension_of(const std::string& line) {
 
 }  // namespace
 
-TSelectForm::TSelectForm(const runtime_settings& settings, QWidget* parent) : QDialog(parent), settings_(settings) {
+TSelectForm::TSelectForm(const runtime_settings& settings, QWidget* parent)
+    : QDialog(parent), settings_(settings) {
   setObjectName("SelectForm");
   setWindowTitle("Select");
 
@@ -101,19 +104,21 @@ TSelectForm::TSelectForm(const runtime_settings& settings, QWidget* parent) : QD
 
   // Designed geometry; a control whose font needs more height than designed gets it, and what lies below
   // moves down with it.
-  const int title_height = std::max(41, Title->fontMetrics().lineSpacing() +
-                                            Title->horizontalScrollBar()->sizeHint().height() + 8);
+  const int title_height = std::max(
+      41, Title->fontMetrics().lineSpacing() + Title->horizontalScrollBar()->sizeHint().height() + 8);
   const int below_title = title_height - 41;
   Title->setGeometry(32, 16, 297, title_height);
   Label2->move(33, 80 + below_title);
   Label2->adjustSize();
   const int choice_height = height_for(Choice, 24);
   Choice->setGeometry(48, 128 + below_title, 297, choice_height);
-  const int folder_top = std::max(150 + below_title, 128 + below_title + choice_height - 16 + 6);
+  // Choice lies on the form; the panel starts 16 pixels down.
+  const int choice_bottom_in_panel = 128 + below_title + choice_height - 16;
+  const int folder_top = std::max(150 + below_title, choice_bottom_in_panel + 6);
   const int save_height = height_for(SaveTo, 21);
   SelectFolder->setGeometry(32, folder_top, 37, std::max(29, save_height));
   SaveTo->setGeometry(88, folder_top + 4, 233, save_height);
-  const int name_top = std::max(198 + below_title + (folder_top - 150 - below_title), folder_top + 4 + save_height + 10);
+  const int name_top = std::max(folder_top + 48, folder_top + 4 + save_height + 10);
   const int name_height = height_for(FullName, 21);
   FullName->setGeometry(32, name_top, 295, name_height);
   const int panel_height = std::max(241, name_top + name_height + 22);

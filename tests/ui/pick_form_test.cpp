@@ -17,7 +17,8 @@ using test::modal_script;
 
 results_list numbered(int count) {
   results_list results;
-  for (int i = 1; i <= count; ++i) results.push_back({"video" + std::to_string(100000 + i), "Clip " + std::to_string(i)});
+  for (int i = 1; i <= count; ++i)
+    results.push_back({"video" + std::to_string(100000 + i), "Clip " + std::to_string(i)});
   return results;
 }
 
@@ -50,7 +51,8 @@ TEST_F(PickFormTest, NumberedLinesTwentyPixelsApartWithTheirHints) {
   EXPECT_EQ(form_.windowTitle(), "Search result");
   EXPECT_EQ(form_.size(), QSize(342, 86));
 
-  form_.set_results({{"abcdefghij1", "Cats"}, {"abcdefghij2", "Dogs"}, {"abcdefghij3", "Caf\xc3\xa9 \xe2\x80\x94 live"}});
+  form_.set_results(
+      {{"abcdefghij1", "Cats"}, {"abcdefghij2", "Dogs"}, {"abcdefghij3", "Caf\xc3\xa9 \xe2\x80\x94 live"}});
 
   const struct {
     const char* caption;
@@ -72,14 +74,17 @@ TEST_F(PickFormTest, NumberedLinesTwentyPixelsApartWithTheirHints) {
 }
 
 TEST_F(PickFormTest, CaptionsOverFortyCharactersAreCutTheHintKeepsThemWhole) {
-  const std::string accents = "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9";  // 10 x é
-  const std::string faces = "\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80";  // 5 outside the BMP
+  const std::string accents =
+      "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9";  // 10 x é
+  const std::string faces =
+      "\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80";  // 5 outside the
+                                                                                           // BMP
   const struct {
     std::string title;
     QString shown;  // the caption "1: " + title as shown
   } cases[] = {
-      {std::string(37, 'a'), "1: " + QString(37, 'a')},                 // exactly 40 characters: whole
-      {std::string(38, 'a'), "1: " + QString(37, 'a') + "..."},          // 41: cut
+      {std::string(37, 'a'), "1: " + QString(37, 'a')},          // exactly 40 characters: whole
+      {std::string(38, 'a'), "1: " + QString(37, 'a') + "..."},  // 41: cut
       {std::string(27, 'b') + accents + "xyz", "1: " + QString(27, 'b') + QString::fromUtf8(accents) + "..."},
       {std::string(32, 'c') + faces + "z", "1: " + QString(32, 'c') + QString::fromUtf8(faces) + "..."},
   };
@@ -155,7 +160,8 @@ TEST_F(PickFormTest, EachSearchReplacesTheLinesAndThePickerOnlyGrows) {
     EXPECT_EQ(form_.lines().back()->text(), QString("%1: Clip %1").arg(s.results));
     EXPECT_EQ(form_.height(), s.height) << s.results << " results";
     EXPECT_EQ(form_.hot_label(), nullptr);
-    for (const QLabel* label : form_.lines()) EXPECT_TRUE(form_.rect().contains(label->geometry())) << s.results;
+    for (const QLabel* label : form_.lines())
+      EXPECT_TRUE(form_.rect().contains(label->geometry())) << s.results;
   }
 }
 

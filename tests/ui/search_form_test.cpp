@@ -98,7 +98,8 @@ TEST_F(SearchFormTest, EmptyKeywordsOrTheCloseBoxEndWithoutASearch) {
     modal_script::step step;
   } cases[] = {
       {"empty keywords", [this](QWidget*) { QTest::mouseClick(form_.Go, Qt::LeftButton); }},
-      {"close box", [this](QWidget* w) {
+      {"close box",
+       [this](QWidget* w) {
          QTest::keyClicks(form_.SearchText, "cats");
          w->close();
        }},

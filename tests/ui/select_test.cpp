@@ -79,10 +79,10 @@ TEST_F(SelectTest, NamesTitleAndDesignedPlaces) {
     const char* name;
     QPoint at;  // in the panel, or on the form for Choice and OK
   } items[] = {
-      {form_.Panel1, "Panel1", {16, 16}},     {form_.Title, "Title", {32, 16}},
-      {form_.Label2, "Label2", {33, 80}},     {form_.SelectFolder, "SelectFolder", {32, 150}},
-      {form_.SaveTo, "SaveTo", {88, 154}},    {form_.FullName, "FullName", {32, 198}},
-      {form_.Choice, "Choice", {48, 128}},    {form_.OK, "OK", {276, 265}},
+      {form_.Panel1, "Panel1", {16, 16}},  {form_.Title, "Title", {32, 16}},
+      {form_.Label2, "Label2", {33, 80}},  {form_.SelectFolder, "SelectFolder", {32, 150}},
+      {form_.SaveTo, "SaveTo", {88, 154}}, {form_.FullName, "FullName", {32, 198}},
+      {form_.Choice, "Choice", {48, 128}}, {form_.OK, "OK", {276, 265}},
   };
   for (const auto& item : items) {
     EXPECT_EQ(item.widget->objectName(), item.name);
@@ -169,15 +169,12 @@ TEST_F(SelectTest, OkWithoutAPickIsRefusedThenAPickIsHandedBack) {
   fill("My clip");
   QString message;
   modal_script script;
-  script
-      .then([&](QWidget*) { press_ok_later(); })
-      .expect_message(&message)
-      .then([&](QWidget* w) {
-        EXPECT_EQ(w, &form_) << "the dialog stays open";
-        EXPECT_TRUE(form_.choice().chosen_path.empty());
-        pick(1);
-        QTest::mouseClick(form_.OK, Qt::LeftButton);
-      });
+  script.then([&](QWidget*) { press_ok_later(); }).expect_message(&message).then([&](QWidget* w) {
+    EXPECT_EQ(w, &form_) << "the dialog stays open";
+    EXPECT_TRUE(form_.choice().chosen_path.empty());
+    pick(1);
+    QTest::mouseClick(form_.OK, Qt::LeftButton);
+  });
   EXPECT_EQ(form_.exec(), QDialog::Accepted);
   EXPECT_TRUE(script.done());
 
