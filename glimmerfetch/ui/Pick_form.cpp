@@ -27,7 +27,7 @@ QString cut_caption(const QString& caption) {
 TPickDownloadForm::TPickDownloadForm(QWidget* parent) : QDialog(parent) {
   setObjectName("PickDownloadForm");
   setWindowTitle("Search result");
-  resize(342, 86);
+  setFixedSize(342, 86);
 }
 
 void TPickDownloadForm::set_results(const std::vector<std::pair<std::string, std::string>>& results) {
@@ -56,9 +56,9 @@ void TPickDownloadForm::set_results(const std::vector<std::pair<std::string, std
 
     // The picker only ever grows: downwards while lines come near its bottom, and sideways where a
     // caption would otherwise be clipped.
-    if (label->y() + 40 >= height()) resize(width(), height() + 40);
+    if (label->y() + 40 >= height()) setFixedSize(width(), height() + 40);
     if (label->geometry().right() + line_left > width())
-      resize(label->geometry().right() + line_left, height());
+      setFixedSize(label->geometry().right() + line_left, height());
   }
   if (!labels_.empty()) labels_.front()->setFocus();
 }

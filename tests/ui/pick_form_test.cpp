@@ -83,8 +83,9 @@ TEST_F(PickFormTest, CaptionsOverFortyCharactersAreCutTheHintKeepsThemWhole) {
     std::string title;
     QString shown;  // the caption "1: " + title as shown
   } cases[] = {
-      {std::string(37, 'a'), "1: " + QString(37, 'a')},          // exactly 40 characters: whole
-      {std::string(38, 'a'), "1: " + QString(37, 'a') + "..."},  // 41: cut
+      {std::string(37, 'a'), "1: " + QString(37, 'a')},  // exactly 40 characters: whole
+      {std::string(38, 'a'), "1: " + QString(37, 'a') + "..."},
+      {std::string(45, 'W'), "1: " + QString(37, 'W') + "..."},  // wider than the designed picker  // 41: cut
       {std::string(27, 'b') + accents + "xyz", "1: " + QString(27, 'b') + QString::fromUtf8(accents) + "..."},
       {std::string(32, 'c') + faces + "z", "1: " + QString(32, 'c') + QString::fromUtf8(faces) + "..."},
   };
