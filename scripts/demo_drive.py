@@ -493,12 +493,22 @@ def main():
     parser = argparse.ArgumentParser(
         prog="demo-drive", description="Drives one whole download through GlimmerFetch's window on a virtual "
         "X server and saves a screenshot of the window with the finished task.")
-    parser.add_argument("program", help="the glimmerfetch program")
-    parser.add_argument("folder", help="its working folder (GlimmerFetch.conf, glimmerfetch.lst, gh.chm)")
-    parser.add_argument("address", help="the video's address to type into \"Add Youtube URL\"")
-    parser.add_argument("screenshot", help="where to save the PNG picture of the main window")
+    # Each value is given either in this order or by its option.
+    values = (("program", "the glimmerfetch program"),
+              ("folder", "its working folder (GlimmerFetch.conf, glimmerfetch.lst, gh.chm)"),
+              ("address", "the video's address to type into \"Add Youtube URL\""),
+              ("screenshot", "where to save the PNG picture of the main window"))
+    for name, text in values:
+        parser.add_argument(f"_{name}", nargs="?", metavar=name.upper(), help=text)
+    for name, text in values:
+        parser.add_argument(f"--{name}", help=f"the same as {name.upper()}")
     parser.add_argument("--timeout", type=float, default=60, help="seconds to wait for \"Done\" (default 60)")
     args = parser.parse_args()
+    for name, _ in values:
+        given = [v for v in (getattr(args, f"_{name}"), getattr(args, name)) if v is not None]
+        if len(given) != 1:
+            parser.error(f"give {name.upper()} once, in its place or as --{name}")
+        setattr(args, name, given[0])
 
     program = shutil.which(args.program) or args.program
     if not (os.path.isfile(program) and os.access(program, os.X_OK)):
