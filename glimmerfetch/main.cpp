@@ -54,7 +54,7 @@ int run(QApplication& app) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("GlimmerFetch");
-  QApplication::setApplicationVersion("1.0.1");
+  QApplication::setApplicationVersion(GF_VERSION);
   QApplication::setDesktopFileName("glimmerfetch");
   try {
     return run(app);
