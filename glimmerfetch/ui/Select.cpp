@@ -1,5 +1,6 @@
 #include "glimmerfetch/ui/Select.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QIcon>
@@ -142,6 +143,8 @@ void TSelectForm::fill(const format_offer& offer) {
   const QSignalBlocker quiet(Choice);
   Choice->clear();
   for (const std::string& line : offer.lines) Choice->addItem(qtext(line));
+  // The open list is as wide as its longest line, so no line is cut in the middle.
+  Choice->view()->setMinimumWidth(Choice->view()->sizeHintForColumn(0) + 2 * Choice->view()->frameWidth());
   Choice->setCurrentIndex(-1);
   Choice->setEditText(choice_prompt);
   Title->setPlainText(qtext(offer.title));
@@ -189,6 +192,9 @@ void TSelectForm::ChoiceChange() {
   std::replace(title.begin(), title.end(), '?', '_');
   Title->setPlainText(qtext(title));
   FullName->setText(qtext(proposed_file_name(title, extension)));
+  // Long texts show their beginning, where the title and the media type are.
+  FullName->setCursorPosition(0);
+  if (Choice->lineEdit() != nullptr) Choice->lineEdit()->setCursorPosition(0);
 }
 
 void TSelectForm::OKClick() {

@@ -32,16 +32,21 @@ bool wait_with_indicator(QWidget* owner, const QString& text, const std::functio
     indicator.setMinimumDuration(0);
     indicator.setAutoClose(false);
     indicator.setAutoReset(false);
-    QObject::connect(&indicator, &QProgressDialog::canceled, [&] {
+    // Cancel, the close box and Escape all give up waiting.
+    const auto give_up = [&] {
       if (cancelled) return;
       cancelled = true;
       cancel();
-      indicator.hide();
-    });
+      loop.quit();
+    };
+    QObject::connect(&indicator, &QProgressDialog::canceled, give_up);
+    QObject::connect(&indicator, &QDialog::rejected, give_up);
     indicator.show();
     // The worker may have ended while the indicator was being made; its quit is then already queued.
     if (!finished.load()) loop.exec();
     indicator.hide();
+    // After a cancel the request ends within moments; until then input still waits.
+    if (!finished.load()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   }
   worker.join();
   return !cancelled;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "glimmerfetch/ui/busy_wait.h"
@@ -25,7 +26,15 @@ TEST(BusyWait, QuickWorkShowsNoIndicator) {
   EXPECT_EQ(script.unscripted, 0);
 }
 
-TEST(BusyWait, CancelStopsTheWorkWhileQueuedWritesStillArrive) {
+// How the user gives up waiting: the Cancel button, or Escape as with any dialog.
+struct give_up_case {
+  const char* name;
+  std::function<void(QProgressDialog*)> act;
+};
+
+class BusyWaitGiveUp : public testing::TestWithParam<give_up_case> {};
+
+TEST_P(BusyWaitGiveUp, StopsTheWorkWhileQueuedWritesStillArrive) {
   QWidget owner;
   std::atomic<bool> stop{false};
   std::atomic<int> delivered{0};
@@ -45,7 +54,7 @@ TEST(BusyWait, CancelStopsTheWorkWhileQueuedWritesStillArrive) {
     text = indicator->labelText();
     QTest::qWait(200);
     seen_while_waiting = delivered.load();
-    indicator->cancel();
+    GetParam().act(indicator);
   });
   const bool finished = wait_with_indicator(
       &owner, "Retrieving video information...",
@@ -55,9 +64,23 @@ TEST(BusyWait, CancelStopsTheWorkWhileQueuedWritesStillArrive) {
       [&] { stop.store(true); }, 100ms);
   writer.join();
   EXPECT_FALSE(finished);
+  EXPECT_TRUE(stop.load());
   EXPECT_EQ(text, "Retrieving video information...");
   EXPECT_GT(seen_while_waiting, 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, BusyWaitGiveUp,
+    testing::Values(give_up_case{"CancelButton",
+                                 [](QProgressDialog* indicator) {
+                                   QPushButton* cancel = indicator->findChild<QPushButton*>();
+                                   ASSERT_NE(cancel, nullptr);
+                                   EXPECT_EQ(cancel->text(), "Cancel");
+                                   QTest::mouseClick(cancel, Qt::LeftButton);
+                                 }},
+                    give_up_case{"Escape",
+                                 [](QProgressDialog* indicator) { QTest::keyClick(indicator, Qt::Key_Escape); }}),
+    [](const auto& each) { return std::string(each.param.name); });
 
 }  // namespace
 }  // namespace gf::ui

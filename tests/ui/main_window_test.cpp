@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -16,10 +18,13 @@
 
 #include "glimmerfetch/ui/Confirm.h"
 #include "glimmerfetch/ui/Down_form.h"
+#include "glimmerfetch/ui/Pick_form.h"
+#include "glimmerfetch/ui/Search_form.h"
 #include "glimmerfetch/ui/Select.h"
 #include "glimmerfetch/ui/program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/modal_script.h"
+#include "tools/loopback/server.h"
 #include "tools/standin/service.h"
 
 namespace gf::ui {
@@ -305,6 +310,75 @@ TEST_F(MainWindowTest, AWholeTaskRunsFromTheToolbarButtonToDone) {
   const QString file = QString::fromStdString(path("Generated clip of 200000 bytes.webm"));
   EXPECT_EQ(row_texts(1), (QStringList{"1", file, "Done", "195.32 KB"}));
   EXPECT_EQ(std::filesystem::file_size(path("Generated clip of 200000 bytes.webm")), 200000u);
+}
+
+// A service that never answers: the user gives up at the busy indicator and the attempt ends there,
+// with no message and no format selection.
+TEST_F(MainWindowTest, GivingUpOnASilentServiceEndsTheAttemptQuietly) {
+  loopback::server silent([](const loopback::request&, loopback::connection& conn) { conn.hold(); });
+  ASSERT_TRUE(silent.listening());
+  write_config("100", silent.origin());
+  start();
+  QString busy;
+  test::modal_script script;
+  script
+      .then([](QWidget* w) {
+        auto* down = qobject_cast<TDownForm*>(w);
+        ASSERT_NE(down, nullptr);
+        down->YoutubeURL->setPlainText("aaaaaaaaaaa");
+        QTest::mouseClick(down->OK, Qt::LeftButton);
+      })
+      .then([&](QWidget* w) {
+        auto* indicator = qobject_cast<QProgressDialog*>(w);
+        ASSERT_NE(indicator, nullptr);
+        busy = indicator->labelText();
+        QTest::mouseClick(indicator->findChild<QPushButton*>(), Qt::LeftButton);
+      });
+  QTest::mouseClick(main().NewDownloadBtn, Qt::LeftButton);
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(busy, "Retrieving video information...");
+  EXPECT_EQ(script.unscripted, 0);
+  EXPECT_EQ(running_.value(), 0);
+  EXPECT_EQ(row_texts(1), (QStringList{"", "", "", ""}));
+}
+
+// The search command: keywords to the picker, a picked line to the Add-URL dialog with its watch page.
+TEST_F(MainWindowTest, APickedSearchResultGoesToTheAddressDialog) {
+  standin::running_service service;
+  ASSERT_TRUE(service.listening());
+  write_config("100", service.origin());
+  start();
+  QStringList captions;
+  QString offered;
+  QPoint search_at;
+  test::modal_script script;
+  script
+      .then([&](QWidget* w) {
+        auto* search = qobject_cast<TSearchForm*>(w);
+        ASSERT_NE(search, nullptr);
+        search_at = search->frameGeometry().topLeft();
+        search->SearchText->setText("generated clip");
+        QTest::mouseClick(search->Go, Qt::LeftButton);
+      })
+      .then([&](QWidget* w) {
+        auto* pick = qobject_cast<TPickDownloadForm*>(w);
+        ASSERT_NE(pick, nullptr);
+        for (const QLabel* line : pick->lines()) captions << line->text();
+        ASSERT_GE(pick->lines().size(), 2u);
+        QTest::mouseClick(pick->lines()[1], Qt::LeftButton);
+      })
+      .then([&](QWidget* w) {
+        auto* down = qobject_cast<TDownForm*>(w);
+        ASSERT_NE(down, nullptr);
+        offered = down->YoutubeURL->toPlainText();
+        down->close();
+      });
+  main().SearchVideo->trigger();
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(search_at, main().frameGeometry().topLeft() + QPoint(150, 100));
+  EXPECT_EQ(captions, (QStringList{"1: Generated clip of 102400 bytes", "2: Generated clip of 1048576 bytes",
+                                   "3: Generated clip of 3000000 bytes"}));
+  EXPECT_EQ(offered, "http://www.youtube.com/watch?v=sz001048576");
 }
 
 }  // namespace

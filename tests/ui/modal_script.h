@@ -49,9 +49,6 @@ class modal_script {
  private:
   void poll() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal != last_ || (modal != nullptr && !last_active_)) {
-      last_active_ = false;
-    }
     if (modal == nullptr) {
       last_active_ = false;
       last_ = nullptr;
@@ -70,9 +67,10 @@ class modal_script {
     last_ = modal;
     last_active_ = true;
     if (steps_.empty()) return;
-    step s = std::move(steps_.front());
+    // Each step runs from a timer of its own, so a step that opens another modal window (and so
+    // waits in its event loop) does not hold up the polling that answers that window.
+    QTimer::singleShot(0, modal, [s = std::move(steps_.front()), modal] { s(modal); });
     steps_.pop_front();
-    s(modal);
   }
 
   QTimer timer_;

@@ -178,6 +178,11 @@ void server::stop() {
     }
   }
   if (acceptor_.joinable()) acceptor_.join();
+  // A stopped server refuses connections instead of letting the kernel queue them unanswered.
+  if (listen_fd_ >= 0) {
+    ::close(listen_fd_);
+    listen_fd_ = -1;
+  }
   // No new workers appear once the acceptor has ended.
   for (auto& w : workers_) w.thread.join();
   workers_.clear();
