@@ -24,10 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/measure.h"
 #include "glimmerfetch/downloading/add_task.h"
 #include "kovel/Kv.h"
 
 namespace {
+
+using gf::bench::percentile;
 
 using steady = std::chrono::steady_clock;
 constexpr int task_total = 50;
@@ -36,18 +39,7 @@ double ms(steady::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-double process_cpu_ms() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-}
-
-double percentile(std::vector<double> values, double p) {
-  std::sort(values.begin(), values.end());
-  const auto at = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size()))) - 1;
-  return values[std::min(at, values.size() - 1)];
-}
+double process_cpu_ms() { return gf::bench::cpu_ms(RUSAGE_SELF); }
 
 // Answers the dialogs at once and notes when each task was handed its format and when it was done.
 class timing_desktop : public gf::task_desktop {

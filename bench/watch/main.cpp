@@ -24,28 +24,19 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/measure.h"
 #include "glimmerfetch/downloading/Thread.h"
 #include "tools/loopback/answers.h"
 
 namespace {
 
+using gf::bench::cpu_ms;
+using gf::bench::percentile;
+
 using steady = std::chrono::steady_clock;
 constexpr int pieces = 100;  // one percent each
 constexpr std::size_t piece_size = 1024;
 constexpr std::uint64_t total = pieces * piece_size;
-
-double cpu_ms(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-}
-
-double percentile(std::vector<double> values, double p) {
-  std::sort(values.begin(), values.end());
-  const auto at = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size()))) - 1;
-  return values[std::min(at, values.size() - 1)];
-}
 
 // When the server sent each piece, in steady-clock nanoseconds; shared with the server's process.
 // The steady clock is the system's monotonic clock, the same in both processes.

@@ -208,16 +208,19 @@ void TGF_MainForm::build_grid() {
       "QTableWidget::item { background-color: white; color: black; }"
       "QTableWidget::item:selected { background-color: #f1c15e; color: black; }");
 
-  // SN 30, Title 400, Status 50, Bytes 80; the title gives up what the vertical scroll bar takes, so
-  // that the size column is never cut.
+  // SN 30, Title 400, Status 50, Bytes 80, widened where this desktop's font needs more room for the
+  // longest status and size texts; the title gives up what that and the vertical scroll bar take.
+  const QFontMetrics metrics(font);
+  const int padding = 12;
+  const int sn = 30;
+  const int status = std::max(50, metrics.horizontalAdvance("Time out") + padding);
+  const int bytes = std::max(80, metrics.horizontalAdvance("2047.99 MB") + padding);
   const int scroll_bar = AdvStringGrid1->verticalScrollBar()->sizeHint().width();
   const int available = AdvStringGrid1->width() - 2 * AdvStringGrid1->frameWidth() - scroll_bar;
-  const int widths[column_count] = {30, 400, 50, 80};
-  const int title = std::min(widths[1], available - widths[0] - widths[2] - widths[3]);
-  AdvStringGrid1->setColumnWidth(0, widths[0]);
-  AdvStringGrid1->setColumnWidth(1, title);
-  AdvStringGrid1->setColumnWidth(2, widths[2]);
-  AdvStringGrid1->setColumnWidth(3, widths[3]);
+  AdvStringGrid1->setColumnWidth(0, sn);
+  AdvStringGrid1->setColumnWidth(1, std::min(400, available - sn - status - bytes));
+  AdvStringGrid1->setColumnWidth(2, status);
+  AdvStringGrid1->setColumnWidth(3, bytes);
   set_row(1, {});
   AdvStringGrid1->setCurrentCell(0, 0);
 }

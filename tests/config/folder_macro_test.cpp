@@ -6,7 +6,7 @@
 
 #include "glimmerfetch/config/Dir_get.h"
 #include "glimmerfetch/platform/folders.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/environment.h"
 
 namespace {
 
@@ -70,32 +70,7 @@ TEST(FolderMacros, ResolvingAndReversingGivesAMacroFormBack) {
   EXPECT_EQ(gf::to_folder_macro(r.path, usual), "USER/Documents/clips");
 }
 
-// Sets environment variables for one test and puts the old values back.
-class Environment : public gf::test::TempFolderTest {
- protected:
-  void set(const char* name, const char* value) {
-    if (!saved_.count(name)) {
-      const char* old = ::getenv(name);
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
-    gf::test::TempFolderTest::TearDown();
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
+using Environment = gf::test::EnvironmentTest;
 
 TEST_F(Environment, TempIsFoundWithoutRegardToCaseAndNeverEmpty) {
   set("TEMP", nullptr);

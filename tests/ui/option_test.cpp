@@ -23,7 +23,7 @@
 #include "glimmerfetch/config/Config_template.h"
 #include "glimmerfetch/desktop.h"
 #include "glimmerfetch/ui/Option.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/environment.h"
 
 extern char** environ;
 
@@ -41,10 +41,10 @@ class recording_desktop : public gf::desktop {
 
 // A start folder plus a home of its own: profile <folder>/home, documents and the temporary folder
 // inside it (the usual layout), so the folder macros resolve to known paths.
-class OptionForm : public gf::test::TempFolderTest {
+class OptionForm : public gf::test::EnvironmentTest {
  protected:
   void SetUp() override {
-    gf::test::TempFolderTest::SetUp();
+    gf::test::EnvironmentTest::SetUp();
     home = path("home");
     documents = home + "/Documents";
     temp = home + "/tmp";
@@ -56,32 +56,11 @@ class OptionForm : public gf::test::TempFolderTest {
       const std::string name = std::string(*entry).substr(0, std::string(*entry).find('='));
       if (strcasecmp(name.c_str(), "temp") == 0) temp_names.push_back(name);
     }
-    for (const std::string& name : temp_names) set(name, std::nullopt);
+    for (const std::string& name : temp_names) set(name, nullptr);
     set("HOME", home);
     set("XDG_DOCUMENTS_DIR", documents);
     set("TMPDIR", temp);
   }
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
-    gf::test::TempFolderTest::TearDown();
-  }
-
-  void set(const std::string& name, const std::optional<std::string>& value) {
-    if (!saved_.count(name)) {
-      const char* old = ::getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value)
-      ::setenv(name.c_str(), value->c_str(), 1);
-    else
-      ::unsetenv(name.c_str());
-  }
-
   std::string conf() const { return path(gf::config_file_name); }
   gf::config_map read_back() const {
     std::istringstream in(read_file(conf()));
@@ -104,9 +83,6 @@ class OptionForm : public gf::test::TempFolderTest {
   std::string home, documents, temp;
   gf::runtime_settings settings;
   recording_desktop shell;
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
 };
 
 TEST_F(OptionForm, ControlsCarryTheirNamesAndCaptions) {
