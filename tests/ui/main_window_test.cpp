@@ -9,7 +9,9 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -379,6 +381,28 @@ TEST_F(MainWindowTest, APickedSearchResultGoesToTheAddressDialog) {
   EXPECT_EQ(captions, (QStringList{"1: Generated clip of 102400 bytes", "2: Generated clip of 1048576 bytes",
                                    "3: Generated clip of 3000000 bytes"}));
   EXPECT_EQ(offered, "http://www.youtube.com/watch?v=sz001048576");
+}
+
+// A link dropped onto the window opens the Add-URL dialog with that address, as "Download this again".
+TEST_F(MainWindowTest, ADroppedLinkOpensTheAddressDialogWithIt) {
+  start();
+  QString offered;
+  test::modal_script script;
+  script.then([&](QWidget* w) {
+    auto* down = qobject_cast<TDownForm*>(w);
+    ASSERT_NE(down, nullptr);
+    offered = down->YoutubeURL->toPlainText();
+    down->close();
+  });
+  QMimeData link;
+  link.setUrls({QUrl("http://www.youtube.com/watch?v=ccccccccccc")});
+  QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &link, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&main(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &link, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&main(), &drop);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return script.done() && !offered.isEmpty(); }, 10000));
+  EXPECT_EQ(offered, "http://www.youtube.com/watch?v=ccccccccccc");
 }
 
 }  // namespace
