@@ -315,9 +315,9 @@ void TGF_MainForm::SearchVideoClick() {
   offer_address(qtext(watch_page_address(search.search_results[static_cast<std::size_t>(picked) - 1].first)));
 }
 
-void TGF_MainForm::place_and_run(QWidget* dialog, int dx, int dy) {
+void TGF_MainForm::place_and_run(QDialog* dialog, int dx, int dy) {
   place_beside(dialog, this, dx, dy);
-  if (auto* modal = qobject_cast<QDialog*>(dialog)) modal->exec();
+  dialog->exec();
 }
 
 void TGF_MainForm::OptionsClick() { place_and_run(forms_.option, 60, 100); }

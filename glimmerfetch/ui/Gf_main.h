@@ -12,6 +12,7 @@
 #include "glimmerfetch/ui/window_desktop.h"
 
 class QAction;
+class QDialog;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -129,7 +130,7 @@ class TGF_MainForm : public QMainWindow {
   void build_toolbar();
   void build_grid();
   std::optional<int32_t> list_maximum();
-  void place_and_run(QWidget* dialog, int dx, int dy);
+  void place_and_run(QDialog* dialog, int dx, int dy);
   std::string list_path() const;
 
   std::string start_folder_;

@@ -26,16 +26,8 @@ program_windows::program_windows(std::string start_folder, task_state state)
   main.attach({down.get(), select.get(), option.get(), confirm.get(), search.get(), pick.get(), about.get()});
 }
 
-// The dialogs go before the main window, whose children they are.
-program_windows::~program_windows() {
-  about.reset();
-  pick.reset();
-  search.reset();
-  confirm.reset();
-  option.reset();
-  select.reset();
-  down.reset();
-}
+// Members go in reverse order: the dialogs before the main window, whose children they are.
+program_windows::~program_windows() = default;
 
 const config_load_result& program_windows::load_result() const { return option->load_result(); }
 
