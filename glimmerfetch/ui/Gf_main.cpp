@@ -333,6 +333,10 @@ void TGF_MainForm::Help1Click() {
   QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+bool TGF_MainForm::transferring(int32_t row) const {
+  return row_handles_.contains(state_.task_table.task_at_row(row) + 1);
+}
+
 void TGF_MainForm::StopDownClick() { row_handles_.stop(state_.task_table.task_at_row(selected_row()) + 1); }
 
 void TGF_MainForm::DeleteFromListClick() {
@@ -346,10 +350,11 @@ void TGF_MainForm::DeleteFromListClick() {
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 
   const int32_t row = selected_row();
+  if (row < 1) return;  // no row is selected: nothing to delete
   if (const auto record = state_.task_table.record_at_row(row))
     state_.download_list.remove_entry(record->video_id);
   state_.task_table.remove_row(row);
-  if (row >= 1 && AdvStringGrid1->rowCount() > 1) {
+  if (AdvStringGrid1->rowCount() > 1) {
     AdvStringGrid1->removeRow(row - 1);
   } else {
     AdvStringGrid1->setRowCount(1);
@@ -368,7 +373,7 @@ void TGF_MainForm::OpenTheFolderClick() {
 
 void TGF_MainForm::AdvStringGrid1MouseDown(const QPoint& cursor) {
   const int32_t row = selected_row();
-  const bool running = row_handles_.contains(state_.task_table.task_at_row(row) + 1);
+  const bool running = transferring(row);
   for (QAction* item : PopupMenu2->actions()) item->setEnabled(row > 0);
   if (!running) StopDown->setEnabled(false);
   const QTableWidgetItem* title = row > 0 ? AdvStringGrid1->item(row - 1, 1) : nullptr;
@@ -378,7 +383,7 @@ void TGF_MainForm::AdvStringGrid1MouseDown(const QPoint& cursor) {
 }
 
 void TGF_MainForm::AdvStringGrid1MouseUp() {
-  StopDownloadBtn->setEnabled(row_handles_.contains(state_.task_table.task_at_row(selected_row()) + 1));
+  StopDownloadBtn->setEnabled(transferring(selected_row()));
   DelDownloadBtn->setEnabled(true);
 }
 

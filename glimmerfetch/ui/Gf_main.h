@@ -132,6 +132,8 @@ class TGF_MainForm : public QMainWindow {
   std::optional<int32_t> list_maximum();
   void place_and_run(QDialog* dialog, int dx, int dy);
   std::string list_path() const;
+  // Whether the task shown in grid row `row` has a running transfer.
+  bool transferring(int32_t row) const;
 
   std::string start_folder_;
   task_state state_;

@@ -93,14 +93,7 @@ TOptionForm::TOptionForm(std::string start_folder, runtime_settings& settings, d
   Apply->setObjectName("Apply");
   Apply->setFont(tahoma(font(), 11));
   Apply->setAutoDefault(false);
-  Apply->setStyleSheet(
-      "QPushButton#Apply { color: white; font-weight: bold; border: 1px solid black; border-radius: 5px;"
-      " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #7fe9f2, stop:0.5 #19b5c8,"
-      " stop:1 #0a8fa3); }"
-      "QPushButton#Apply:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #c9e0ff,"
-      " stop:0.5 #8dbeff, stop:1 #3f8fe6); }"
-      "QPushButton#Apply:pressed { background: #0a7d8f; }"
-      "QPushButton#Apply:focus { border: 2px solid black; }");
+  style_glass_button(Apply, "#7fe9f2", "#0a8fa3");  // aqua
 
   // Places from the designer's grid; sizes grow where this desktop's fonts need more room.
   IsProxy->move(17, 21);

@@ -22,12 +22,7 @@ TSearchForm::TSearchForm(const runtime_settings& settings, task_desktop& shell, 
   Go->setObjectName("Go");
   // Enter in the keyword box searches.
   Go->setDefault(true);
-  // Money green fading to a darker shade, so the white caption stays readable.
-  Go->setStyleSheet(
-      "QPushButton { color: white; font-weight: bold; border: 1px solid black; border-radius: 6px;"
-      " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #c0dcc0, stop:1 #4f7f4f); }"
-      "QPushButton:focus { border: 2px solid #ffb58d; }"
-      "QPushButton:pressed { background: #4f7f4f; }");
+  style_glass_button(Go, "#c0dcc0", "#4f7f4f");  // money green
   connect(Go, &QPushButton::clicked, this, &TSearchForm::GoClick);
 
   const int text_height = std::max(21, SearchText->sizeHint().height());

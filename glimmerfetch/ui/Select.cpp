@@ -19,17 +19,6 @@ namespace {
 
 constexpr const char* choice_prompt = "pick a format to download";
 
-// The glass look of the dialog's button: a bright face fading to a darker shade, so the white caption
-// stays readable, with a black edge and a visible focus ring.
-void style_glass_button(QPushButton* button, const QString& top, const QString& bottom) {
-  button->setStyleSheet(QString("QPushButton { color: white; font-weight: bold; border: 1px solid black;"
-                                " border-radius: 6px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-                                " stop:0 %1, stop:1 %2); }"
-                                "QPushButton:focus { border: 2px solid #ffb58d; }"
-                                "QPushButton:pressed { background: %2; }")
-                            .arg(top, bottom));
-}
-
 int height_for(const QWidget* widget, int designed) {
   return std::max(designed, widget->sizeHint().height());
 }
@@ -100,7 +89,7 @@ TSelectForm::TSelectForm(const runtime_settings& settings, QWidget* parent)
 
   OK = new QPushButton("OK", this);
   OK->setObjectName("OK");
-  style_glass_button(OK, "#00ffff", "#008b8b");
+  style_glass_button(OK, "#00ffff", "#008b8b");  // aqua
   connect(OK, &QPushButton::clicked, this, &TSelectForm::OKClick);
 
   // Designed geometry; a control whose font needs more height than designed gets it, and what lies below

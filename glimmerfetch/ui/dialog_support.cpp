@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "glimmerfetch/config/Config_template.h"
 
@@ -29,6 +30,16 @@ folder_browser system_folder_browser() {
 void place_beside(QWidget* window, const QWidget* anchor, int dx, int dy) {
   const QPoint origin = anchor != nullptr ? anchor->frameGeometry().topLeft() : QPoint();
   window->move(origin + QPoint(dx, dy));
+}
+
+void style_glass_button(QPushButton* button, const QString& top, const QString& bottom) {
+  button->setStyleSheet(QString("QPushButton { color: white; font-weight: bold; border: 1px solid black;"
+                                " border-radius: 6px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                                " stop:0 %1, stop:1 %2); }"
+                                "QPushButton:hover { border: 2px solid #8dbeff; }"
+                                "QPushButton:focus { border: 2px solid #ffb58d; }"
+                                "QPushButton:pressed { background: %2; }")
+                            .arg(top, bottom));
 }
 
 QString qtext(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }

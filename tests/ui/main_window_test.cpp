@@ -146,7 +146,7 @@ TEST_F(MainWindowTest, ClosingSavesTheList) {
 struct delete_case {
   const char* name;
   int rows;         // task rows loaded
-  int selected;     // row to delete
+  int selected;     // row to delete; 0: none is current
   bool running;     // a task is under way
   bool confirmed;   // the answer to "Do you wish to continue ?"
   QStringList left; // titles left in the grid
@@ -162,7 +162,8 @@ TEST_P(DeleteFromList, FollowsTheConfirmationAndTheRunningRule) {
     lines += std::string(11, static_cast<char>('a' + i)) + "/T" + std::to_string(i) + "/done/1 Bytes\n";
   write_file(path("glimmerfetch.lst"), lines);
   start();
-  select_row(c.selected);
+  select_row(std::max(c.selected, 1));
+  if (c.selected == 0) grid().setCurrentCell(-1, -1);  // the button stays enabled, no row is current
   if (c.running) running_.try_raise(running_limit);
 
   QString message;
@@ -200,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
         delete_case{"WhileDownloading", 3, 2, true, true, {"T1", "T2", "T3"}, "Can't delete while downloading"},
         delete_case{"NotConfirmed", 3, 2, false, false, {"T1", "T2", "T3"}, nullptr},
         delete_case{"MiddleRow", 4, 2, false, true, {"T1", "T3", "T4"}, nullptr},
-        delete_case{"OnlyRow", 1, 1, false, true, {""}, nullptr}),
+        delete_case{"OnlyRow", 1, 1, false, true, {""}, nullptr},
+        delete_case{"NoRowSelected", 3, 0, false, true, {"T1", "T2", "T3"}, nullptr}),
     [](const auto& each) { return std::string(each.param.name); });
 
 TEST_F(MainWindowTest, MenusAndButtonsFollowTheSelectedRowsState) {
