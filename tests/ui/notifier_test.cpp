@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QVariantMap>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -44,10 +45,16 @@ class fake_notifications : public QObject {
   }
 };
 
-// Qt's warnings during a test; a notifier that reports nothing must leave this empty.
+// Qt's warnings during a test, from whichever thread; a notifier that reports nothing leaves it empty.
+std::mutex warnings_guard;
 QStringList warnings;
 void keep_warning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  const std::lock_guard lock(warnings_guard);
   if (type != QtDebugMsg) warnings << text;
+}
+QString warnings_seen() {
+  const std::lock_guard lock(warnings_guard);
+  return warnings.join('\n');
 }
 
 // A session bus of the tests' own, with nothing on it but what a test puts there; it becomes the
@@ -143,7 +150,7 @@ TEST_F(NotifierOnBus, TheServiceGetsTheAppIconTitleAndOutcome) {
     EXPECT_EQ(got.replaces_id, 0U);  // each ending is a notification of its own
     EXPECT_EQ(got.hints.value("desktop-entry").toString(), "glimmerfetch");
   }
-  EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+  EXPECT_EQ(warnings_seen().toStdString(), "");
 }
 
 TEST_F(NotifierOnBus, WithoutAServiceNothingHappensAndALaterServiceGetsOnlyItsOwn) {
@@ -157,7 +164,7 @@ TEST_F(NotifierOnBus, WithoutAServiceNothingHappensAndALaterServiceGetsOnlyItsOw
   QTest::qWait(100);
   ASSERT_EQ(fake.received.size(), 1U);
   EXPECT_EQ(fake.received[0].summary, "Heard");
-  EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+  EXPECT_EQ(warnings_seen().toStdString(), "");
 }
 
 // With no session bus at all. A process holds on to its first session bus, so the case runs in a
