@@ -11,9 +11,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
+#include <csignal>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include <sys/prctl.h>
 
 namespace {
 
@@ -75,6 +78,8 @@ class NotifierOnBus : public testing::Test {
                    .toUtf8());
     file.close();
     daemon = std::make_unique<QProcess>();
+    // The bus ends with this process, even when a test crashes.
+    daemon->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     daemon->start("dbus-daemon", {"--nofork", "--print-address=1", "--config-file=" + config});
     ASSERT_TRUE(daemon->waitForStarted(10000)) << "dbus-daemon does not start";
     while (!daemon->canReadLine() && daemon->waitForReadyRead(10000)) {
