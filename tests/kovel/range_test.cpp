@@ -224,9 +224,7 @@ TEST_F(RangeRun, BadArgumentsFailBeforeAnyRequest) {
   write_file(out, prefix);
   int32_t percent = 0;
   std::int64_t done = 0, kept = 0;
-  const struct {
-    std::int64_t offset, total;
-  } cases[] = {{-1, total}, {total, total}, {0, 0}, {0, -5}};
+  const struct { std::int64_t offset, total; } cases[] = {{-1, total}, {total, total}, {0, 0}, {0, -5}};
   for (const auto& c : cases) {
     handle_ptr h = stream_handle(s);
     EXPECT_EQ(kv_do_range(h.get(), out.c_str(), c.offset, c.total, &percent, &done, &kept), -1)
@@ -254,7 +252,8 @@ TEST_F(RangeRun, StopKeepsPrefixAndWhatCame) {
   int32_t percent = 0;
   std::int64_t done = 0, kept = -1;
   std::atomic<int32_t> result{1};
-  std::thread transfer([&] { result = kv_do_range(h.get(), out.c_str(), offset, total, &percent, &done, &kept); });
+  std::thread transfer(
+      [&] { result = kv_do_range(h.get(), out.c_str(), offset, total, &percent, &done, &kept); });
   const auto deadline = std::chrono::steady_clock::now() + patience;
   while (std::atomic_ref<std::int64_t>(done).load(std::memory_order_acquire) < offset + came &&
          std::chrono::steady_clock::now() < deadline)
@@ -315,8 +314,8 @@ TEST_P(FarOffset, TailIsAppendedAtItsPosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, FarOffset,
-                         testing::Values(std::int64_t{2'147'483'648} + 7, std::int64_t{4'294'967'296} + 12'345,
-                                         std::int64_t{6'000'000'001}),
+                         testing::Values(std::int64_t{2'147'483'648} + 7,
+                                         std::int64_t{4'294'967'296} + 12'345, std::int64_t{6'000'000'001}),
                          [](const auto& each) { return "At" + std::to_string(each.param); });
 
 }  // namespace
