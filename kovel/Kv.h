@@ -2,14 +2,16 @@
  *
  * Every exchange with the video service goes through a kv_handle: make it (kv_new), prepare one
  * request on it (kv_init, kv_init_common or kv_init_search), optionally set a proxy (kv_proxy) and a
- * range (kv_set_range), run it once (kv_get_length, kv_do, kv_do2 or kv_do3), then kv_finish and
- * kv_delete. kv_finish and kv_delete accept a handle in any state, also after a failed preparation.
+ * range (kv_set_range), run it once (kv_get_length, kv_get_length64, kv_do, kv_do2, kv_do3 or
+ * kv_do_range), then kv_finish and kv_delete. kv_finish and kv_delete accept a handle in any state,
+ * also after a failed preparation.
  *
- * Results: -1 failure, -2 stopped (kv_do2 only; the other runs fail with -1 when stopped); success
- * is 1 for kv_init and kv_proxy, 0 for the others. Nothing is printed or logged. Texts passed in
- * belong to the caller and are read during the call only. A handle is used by one thread at a time; only `stop` (written by another thread), the
- * percentage slot of kv_do2 and `body_len` during kv_do2 (both read by another thread) cross threads,
- * and all three are accessed atomically.
+ * Results: -1 failure, -2 stopped (kv_do2 and kv_do_range; the other runs fail with -1 when stopped),
+ * -3 range refused (kv_do_range only); success is 1 for kv_init and kv_proxy, 0 for the others.
+ * Nothing is printed or logged. Texts passed in belong to the caller and are read during the call
+ * only. A handle is used by one thread at a time; only `stop` (written by another thread), the
+ * percentage slot of kv_do2 and `body_len` during kv_do2, and the percent, done and kept slots of
+ * kv_do_range (all read by another thread) cross threads, and all are accessed atomically.
  */
 #ifndef KOVEL_KV_H
 #define KOVEL_KV_H
@@ -69,6 +71,9 @@ KV_API int32_t kv_random_2(int32_t lo, int32_t hi);
 /* Reads the response up to its "Content-Length": 0 with the length stored, or -1 (also for a status
  * outside 2xx after redirects, a missing length, or a length above 2^31-1). */
 KV_API int32_t kv_get_length(kv_handle* h, int32_t* length);
+/* Like kv_get_length for a length of any size: 0 with the length (0 .. INT64_MAX) stored, or -1 (a
+ * status outside 2xx after redirects, a missing, negative, unparsable or overflowing length). */
+KV_API int32_t kv_get_length64(kv_handle* h, int64_t* length);
 /* Reads the whole response into memory whatever its status: 0, or -1. The body stays valid until
  * kv_finish and is followed by a NUL byte. */
 KV_API int32_t kv_do(kv_handle* h, int32_t* body_len, const char** body);
@@ -88,6 +93,28 @@ KV_API int32_t kv_do2(kv_handle* h, const char* path, int32_t limit, int32_t tot
  * buffer_size bounds the pieces (at least 1,024). */
 KV_API int32_t kv_do3(kv_handle* h, const char* path, int32_t limit, int32_t buffer_size,
                       kv_progress progress);
+
+/* Streams a stream of `total` bytes into path from byte `offset` on (0 <= offset < total).
+ * offset 0: the file is created or truncated, any 2xx answer is taken.
+ * offset > 0: the file must exist and hold at least `offset` bytes (else -1 before any traffic); sends
+ *   "Range: bytes=<offset>-". The file's first `offset` bytes are kept (anything after them is cut) and
+ *   the body is appended only for a 206 answer whose Content-Range is "bytes <offset>-<total-1>/<total>".
+ *   Any other 2xx answer (the server ignored the range) truncates the file and writes the whole body from
+ *   byte 0. Any other 206 (a range or total that does not fit) returns -3 and leaves the file untouched,
+ *   so the caller can start over from 0.
+ * A range set with kv_set_range is replaced by this run's own.
+ * *kept is stored once the answer's headers are read: the bytes of the file kept (offset or 0); it is
+ * left as it was when no head arrives, for a non-2xx answer and for -3.
+ * While running it stores atomically into *done the bytes of the stream now in the file (the kept
+ * prefix included) and into *percent 0..100 of `total`; h->body_len is not used for this.
+ * Results: 0 once all `total` bytes are in the file (never more), -1 failure (also a body that ends
+ * short of `total`; the file keeps what came), -2 stopped (the partial file stays), -3 range refused.
+ * Redirects, non-2xx, the 120 s idle limit and `stop` (within about a second) behave as for kv_do2; no
+ * pauses; the body is never accumulated in memory. The file is opened before any traffic.
+ * *percent, *done and *kept are written with release stores (std::atomic_ref in C++); another thread
+ * reads them with acquire loads while the call runs. */
+KV_API int32_t kv_do_range(kv_handle* h, const char* path, int64_t offset, int64_t total, int32_t* percent,
+                           int64_t* done, int64_t* kept);
 
 #ifdef __cplusplus
 }

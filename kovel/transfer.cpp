@@ -5,6 +5,7 @@
 #include "kovel/request.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +25,11 @@ constexpr long stream_buffer_size = 256 * 1024;
 
 using steady = std::chrono::steady_clock;
 
-enum class mode { length, memory, stream_percent, stream_callback };
+// Positions in a file may pass 2^32.
+static_assert(sizeof(off_t) >= 8);
+
+// stream_range is stream_percent from an offset, with 64-bit figures.
+enum class mode { length, memory, stream_percent, stream_range, stream_callback };
 
 struct file_closer {
   int fd = -1;
@@ -49,7 +54,32 @@ bool write_all(int fd, const char* data, std::size_t size) {
 
 int32_t percent_of(std::int64_t count, std::int64_t total) {
   if (count >= total) return 100;
-  return static_cast<int32_t>(count * 100 / total);
+  if (count <= INT64_MAX / 100) return static_cast<int32_t>(count * 100 / total);
+  return static_cast<int32_t>(std::min<std::int64_t>(count / (total / 100), 99));  // no overflow near 2^63
+}
+
+template <class T>
+void publish(T* slot, T value) {
+  if (slot != nullptr) std::atomic_ref<T>(*slot).store(value, std::memory_order_release);
+}
+
+// "bytes <first>-<last>/<total>" of a Content-Range value, all three decimal; false for any other form.
+bool parse_content_range(std::string_view text, std::int64_t& first, std::int64_t& last, std::int64_t& total) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  if (!text.starts_with("bytes ")) return false;
+  const char* at = text.data() + 6;
+  const char* end = text.data() + text.size();
+  for (auto [value, separator] : {std::pair{&first, '-'}, std::pair{&last, '/'}, std::pair{&total, '\0'}}) {
+    if (at == end || *at < '0' || *at > '9') return false;
+    auto [ptr, ec] = std::from_chars(at, end, *value);
+    if (ec != std::errc()) return false;
+    at = ptr;
+    if (separator == '\0') return at == end;
+    if (at == end || *at != separator) return false;
+    ++at;
+  }
+  return false;
 }
 
 struct run {
@@ -60,8 +90,10 @@ struct run {
 
   // The head of the response being read; redirects and interim answers each bring their own.
   long status = 0;
-  std::int64_t length = -1;
+  std::int64_t length = -1;  // -1 none or unparsable, -2 beyond 64 bits
+  bool length_exact = false;  // the length's digits stand alone, nothing after them
   bool location = false;
+  std::string content_range{};
   bool head_done = false;  // the head of the final response is complete
 
   bool bad_status = false;
@@ -69,10 +101,14 @@ struct run {
   bool idle = false;
   bool enough = false;  // the expected total or the limit is in the file
   bool failed = false;  // a file write failed or the body does not fit in 32 bits
+  bool range_refused = false;  // a 206 whose Content-Range does not fit the range asked for
 
   int fd = -1;
-  std::int64_t written = 0;
+  std::int64_t written = 0;  // bytes of the stream in the file, a kept prefix included
   std::int64_t total = 0;
+  std::int64_t offset = 0;  // stream_range: the first byte asked for
+  std::int64_t* done = nullptr;
+  std::int64_t* kept = nullptr;
   std::int64_t limit = 0;
   int32_t* percent = nullptr;
   const char** body_slot = nullptr;
@@ -85,14 +121,43 @@ bool stop_requested(kv_handle* h) {
   return std::atomic_ref<int32_t>(h->stop).load(std::memory_order_acquire) > 0;
 }
 
-// Reads a decimal length; -1 when it is not one.
-std::int64_t parse_length(std::string_view text) {
+// Reads a decimal length: -1 when it is none, -2 when it does not fit in 64 bits. `exact` tells whether
+// nothing but blanks follows the digits.
+std::int64_t parse_length(std::string_view text, bool& exact) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   std::int64_t value = -1;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec == std::errc::result_out_of_range) return INT64_MAX;
+  exact = std::string_view(ptr, static_cast<std::size_t>(text.data() + text.size() - ptr))
+              .find_first_not_of(" \t") == std::string_view::npos;
+  if (ec == std::errc::result_out_of_range && ptr != text.data() && text.front() != '-') return -2;
   if (ec != std::errc() || ptr == text.data() || value < 0) return -1;
   return value;
+}
+
+// At the head of the final answer of a ranged run: which bytes of the file stay, and where the body
+// goes. False when the run ends here (range refused, or the file could not be cut).
+bool settle_range(run& state) {
+  std::int64_t keep = 0;
+  if (state.offset > 0 && state.status == 206) {
+    std::int64_t first = -1, last = -1, total = -1;
+    if (!parse_content_range(state.content_range, first, last, total) || first != state.offset ||
+        last != state.total - 1 || total != state.total) {
+      state.range_refused = true;
+      return false;
+    }
+    keep = state.offset;
+  }
+  // Cut to what stays: a 200 starts the file over, and a longer file must not keep a stale tail.
+  if (::ftruncate(state.fd, static_cast<off_t>(keep)) != 0 ||
+      ::lseek(state.fd, static_cast<off_t>(keep), SEEK_SET) != static_cast<off_t>(keep)) {
+    state.failed = true;
+    return false;
+  }
+  state.written = keep;
+  publish(state.kept, keep);
+  publish(state.done, keep);
+  publish(state.percent, percent_of(keep, state.total));
+  return true;
 }
 
 bool name_is(std::string_view line, std::string_view name) {
@@ -111,7 +176,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   if (line.starts_with("HTTP/")) {
     state.status = 0;
     state.length = -1;
+    state.length_exact = false;
     state.location = false;
+    state.content_range.clear();
     std::size_t space = line.find(' ');
     if (space != std::string_view::npos) {
       std::string_view code = line.substr(space + 1, 3);
@@ -127,8 +194,11 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
       state.bad_status = true;
       return 0;
     }
+    if (state.how == mode::stream_range && !settle_range(state)) return 0;
   } else if (name_is(line, "Content-Length")) {
-    state.length = parse_length(line.substr(15));
+    state.length = parse_length(line.substr(15), state.length_exact);
+  } else if (name_is(line, "Content-Range")) {
+    state.content_range = line.substr(14);
   } else if (name_is(line, "Location")) {
     state.location = line.find_first_not_of(" \t", 9) != std::string_view::npos;
   }
@@ -162,7 +232,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
       h->body = state.r->body.data();
       h->body_len = static_cast<int32_t>(state.r->body.size());
       return bytes;
-    case mode::stream_percent: {
+    case mode::stream_percent:
+    case mode::stream_range: {
       if (stop_requested(h)) {
         state.stopped = true;
         return 0;
@@ -175,12 +246,14 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         return 0;
       }
       state.written += static_cast<std::int64_t>(piece);
-      if (state.body_slot != nullptr) *state.body_slot = data;
-      std::atomic_ref<int32_t>(h->body_len)
-          .store(static_cast<int32_t>(std::min<std::int64_t>(state.written, INT32_MAX)),
-                 std::memory_order_release);
-      std::atomic_ref<int32_t>(*state.percent)
-          .store(percent_of(state.written, state.total), std::memory_order_release);
+      if (state.how == mode::stream_percent) {
+        if (state.body_slot != nullptr) *state.body_slot = data;
+        std::atomic_ref<int32_t>(h->body_len)
+            .store(static_cast<int32_t>(std::min<std::int64_t>(state.written, INT32_MAX)),
+                   std::memory_order_release);
+      }
+      publish(state.done, state.written);
+      publish(state.percent, percent_of(state.written, state.total));
       if (state.written >= state.total) {
         state.enough = true;
         return 0;
@@ -260,7 +333,8 @@ CURLcode perform(run& state) {
   curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_tick);
   curl_easy_setopt(e, CURLOPT_XFERINFODATA, &state);
-  if (state.how == mode::stream_percent) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, stream_buffer_size);
+  if (state.how == mode::stream_percent || state.how == mode::stream_range)
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, stream_buffer_size);
   state.last_byte = steady::now();
   return curl_easy_perform(e);
 }
@@ -274,12 +348,35 @@ bool claim(kv_handle* h) {
 }
 
 // Claims the handle for a stream run and opens its file, before any traffic; false when either fails.
-bool start_stream(kv_handle* h, const char* path, file_closer& file) {
+// With an offset the file must already hold that many bytes, and stays as it is until the answer's head
+// tells what to keep.
+bool start_stream(kv_handle* h, const char* path, file_closer& file, std::int64_t offset = 0) {
   if (path == nullptr || !claim(h)) return false;
-  file.fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (offset == 0) {
+    file.fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } else {
+    file.fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    struct stat info {};
+    if (file.fd >= 0 && (::fstat(file.fd, &info) != 0 || info.st_size < offset)) {
+      ::close(file.fd);
+      file.fd = -1;
+    }
+  }
   if (file.fd >= 0) return true;
   h->step_status = -1;
   return false;
+}
+
+// Runs a claimed handle up to the head of its final answer. False unless that head has a 2xx status;
+// `length` and `exact` as parse_length gives them.
+bool read_length(kv_handle* h, std::int64_t& length, bool& exact) {
+  run state{h, h->request, mode::length};
+  h->body = nullptr;
+  h->body_len = 0;
+  perform(state);
+  length = state.length;
+  exact = state.length_exact;
+  return state.head_done && !state.idle && state.status >= 200 && state.status <= 299;
 }
 
 }  // namespace
@@ -303,15 +400,27 @@ KV_API int32_t kv_get_length(kv_handle* h, int32_t* length) {
   return kovel::guarded(
       [&]() -> int32_t {
         if (length == nullptr || !kovel::claim(h)) return -1;
-        run state{h, h->request, mode::length};
-        h->body = nullptr;
-        h->body_len = 0;
-        kovel::perform(state);
-        bool ok = state.head_done && !state.idle && state.status >= 200 && state.status <= 299 &&
-                  state.length >= 0 && state.length <= INT32_MAX;
+        std::int64_t value = -1;
+        bool exact = false;
+        bool ok = kovel::read_length(h, value, exact) && value >= 0 && value <= INT32_MAX;
         h->step_status = ok ? 0 : -1;
         if (!ok) return -1;
-        *length = static_cast<int32_t>(state.length);
+        *length = static_cast<int32_t>(value);
+        return 0;
+      },
+      -1);
+}
+
+KV_API int32_t kv_get_length64(kv_handle* h, int64_t* length) {
+  return kovel::guarded(
+      [&]() -> int32_t {
+        if (length == nullptr || !kovel::claim(h)) return -1;
+        std::int64_t value = -1;
+        bool exact = false;
+        bool ok = kovel::read_length(h, value, exact) && value >= 0 && exact;
+        h->step_status = ok ? 0 : -1;
+        if (!ok) return -1;
+        *length = value;
         return 0;
       },
       -1);
@@ -393,6 +502,43 @@ KV_API int32_t kv_do3(kv_handle* h, const char* path, int32_t limit, int32_t buf
         h->step_status = 1;
         if (progress != nullptr) progress(static_cast<int32_t>(state.written), 0);
         return 0;
+      },
+      -1);
+}
+
+KV_API int32_t kv_do_range(kv_handle* h, const char* path, int64_t offset, int64_t total, int32_t* percent,
+                           int64_t* done, int64_t* kept) {
+  return kovel::guarded(
+      [&]() -> int32_t {
+        kovel::file_closer file;
+        if (percent == nullptr || done == nullptr || kept == nullptr || offset < 0 || offset >= total ||
+            h == nullptr || h->request == nullptr)
+          return -1;
+        // The range is this run's own: one set before with kv_set_range must not make a 206 at 0 look whole.
+        auto& headers = h->request->headers;
+        std::erase_if(headers, [](const auto& header) { return header.first == "Range"; });
+        if (offset > 0) h->request->set_header("Range", "bytes=" + std::to_string(offset) + "-");
+        if (!kovel::start_stream(h, path, file, offset)) return -1;
+        run state{h, h->request, mode::stream_range};
+        state.fd = file.fd;
+        state.offset = offset;
+        state.total = total;
+        state.percent = percent;
+        state.done = done;
+        state.kept = kept;
+        CURLcode result = kovel::perform(state);
+        if (state.stopped) return -2;
+        if (state.range_refused) {
+          h->step_status = -1;
+          return -3;
+        }
+        // Only the whole stream is a success: a short body fails, and the file keeps what came.
+        if (state.written == total && !state.failed && (state.enough || result == CURLE_OK)) {
+          h->step_status = 1;
+          return 0;
+        }
+        h->step_status = -1;
+        return -1;
       },
       -1);
 }

@@ -34,6 +34,11 @@ static void uses_every_export(void) {
   (void)kv_do(h, &n, &body);
   (void)kv_do2(h, "f", 0, 1, &n, &body);
   (void)kv_do3(h, "f", 0, 2048, progress);
+  {
+    int64_t big = 0, done = 0, kept = 0;
+    (void)kv_get_length64(h, &big);
+    (void)kv_do_range(h, "f", 0, 1, &n, &done, &kept);
+  }
   (void)kv_random();
   (void)kv_random_2(0, 61);
   kv_finish(h);

@@ -103,8 +103,12 @@ TEST(Loopback, StopWakesStalledHandlers) {
 }
 
 TEST(Loopback, PatternChangesWithEveryBlock) {
-  // A body shifted by a whole 64 KiB block must not pass for the original.
-  EXPECT_NE(pattern(0, 1000), pattern(65536, 1000));
+  // A body shifted by whole 64 KiB blocks must not pass for the original, also not by the strides a
+  // 32-bit slip in a client makes.
+  for (std::uint64_t shift : {1ull << 16, 1ull << 24, 1ull << 31, 1ull << 32, 1ull << 40})
+    for (std::uint64_t at : {0ull, 5ull << 16, 3ull << 32})
+      EXPECT_NE(pattern(at, 1000), pattern(at + shift, 1000)) << at << " + " << shift;
+  EXPECT_EQ(pattern((1ull << 32) + 65530, 12), pattern((1ull << 32) + 65530, 6) + pattern((1ull << 32) + 65536, 6));
   EXPECT_EQ(pattern_mismatch(1, pattern(0, 100)), 0u);
   EXPECT_EQ(pattern_mismatch(70000, pattern(70000, 3000)), 3000u);
 }

@@ -8,11 +8,34 @@
 #include "tests/support/loopback_client.h"
 #include "tests/support/temp_folder.h"
 #include "tools/loopback/answers.h"
+#include "tools/standin/catalogue.h"
 #include "tools/standin/service.h"
 
 namespace {
 
 using gf::test::talk;
+
+// The parts of a raw answer that the stream tests compare.
+struct answer_parts {
+  std::string status;         // "HTTP/1.1 206 Partial Content"
+  std::string length;         // the Content-Length value, or "" when none
+  std::string content_range;  // the Content-Range value, or "" when none
+  std::string body;
+};
+
+std::string header_value(const std::string& head, const std::string& name) {
+  const auto at = head.find("\r\n" + name + ": ");
+  if (at == std::string::npos) return "";
+  const auto from = at + name.size() + 4;
+  return head.substr(from, head.find("\r\n", from) - from);
+}
+
+answer_parts parts_of(const std::string& answer) {
+  const auto end = answer.find("\r\n\r\n");
+  const std::string head = answer.substr(0, end == std::string::npos ? answer.size() : end + 2);
+  return {head.substr(0, head.find("\r\n")), header_value(head, "Content-Length"),
+          header_value(head, "Content-Range"), end == std::string::npos ? "" : answer.substr(end + 4)};
+}
 
 class StandinTest : public gf::test::TempFolderTest {
  protected:
@@ -139,6 +162,105 @@ TEST_F(StandinTest, TitlesFileNamesMediaVideos) {
   gf::percent_decode_all(parser.answer_text);
   gf::data_pack pack;
   EXPECT_LT(parser.parse_video_info(pack), 0);
+}
+
+
+// A stream answer: which bytes of the pattern come back under which head, for each family of
+// generated videos and each form of request.
+struct stream_case {
+  const char* name;
+  std::string id;
+  std::string range;  // the request's Range value; empty: none
+  std::string status;
+  std::string length;
+  std::string content_range;  // "" when the answer must have none
+  std::uint64_t body_from;    // the body is the pattern from here on
+  std::uint64_t body_size;
+};
+
+const stream_case stream_cases[] = {
+    {"Whole", "g0000001000", "", "HTTP/1.1 200 OK", "1000", "", 0, 1000},
+    {"Rest", "g0000001000", "bytes=400-", "HTTP/1.1 206 Partial Content", "600", "bytes 400-999/1000", 400, 600},
+    {"LastByte", "g0000001000", "bytes=999-", "HTTP/1.1 206 Partial Content", "1", "bytes 999-999/1000", 999, 1},
+    {"PastTheEnd", "g0000001000", "bytes=1000-", "HTTP/1.1 416 Range Not Satisfiable", "0", "bytes */1000", 0, 0},
+    {"BeyondTwoToThe33", "g8589934600", "bytes=8589934000-", "HTTP/1.1 206 Partial Content", "600",
+     "bytes 8589934000-8589934599/8589934600", 8'589'934'000, 600},
+    {"IgnoredRange", "i0000001000", "bytes=400-", "HTTP/1.1 200 OK", "1000", "", 0, 1000},
+    {"IgnoredRangePastTheEnd", "i0000001000", "bytes=5000-", "HTTP/1.1 200 OK", "1000", "", 0, 1000},
+    {"OtherStart", "o0000001000", "bytes=400-", "HTTP/1.1 206 Partial Content", "601", "bytes 399-999/1000", 399, 601},
+    {"OtherTotal", "t0000001000", "bytes=400-", "HTTP/1.1 206 Partial Content", "601", "bytes 400-1000/1001",
+     400, 601},
+    {"OtherTotalWithoutRange", "t0000001000", "", "HTTP/1.1 200 OK", "1000", "", 0, 1000},
+    {"StallHonoursARange", "stall001000", "bytes=400-", "HTTP/1.1 206 Partial Content", "600",
+     "bytes 400-999/1000", 400, 600},
+    {"NegativeLength", "negsize0000", "", "HTTP/1.1 200 OK", "-1", "", 0, 1000},
+    {"LengthOf2To62", "hugesize000", "", "HTTP/1.1 200 OK", "4611686018427387904", "", 0, 1000},
+    {"LengthBeyond64Bits", "oversize000", "", "HTTP/1.1 200 OK", "18446744073709551616", "", 0, 1000},
+};
+
+void PrintTo(const stream_case& c, std::ostream* out) { *out << c.name; }
+
+class StandinStreams : public testing::TestWithParam<stream_case> {};
+
+TEST_P(StandinStreams, AnswerWithThePatternBytesTheyAnnounce) {
+  const stream_case& c = GetParam();
+  standin::running_service service;
+  ASSERT_TRUE(service.listening());
+  std::string request = "GET /videoplayback?id=" + c.id + "&itag=18 HTTP/1.1\r\nHost: x\r\n";
+  if (!c.range.empty()) request += "Range: " + c.range + "\r\n";
+  const answer_parts got = parts_of(talk(service.server(), request + "\r\n"));
+  EXPECT_EQ(got.status, c.status);
+  EXPECT_EQ(got.length, c.length);
+  EXPECT_EQ(got.content_range, c.content_range);
+  EXPECT_EQ(got.body.size(), c.body_size);
+  EXPECT_EQ(gf::loopback::pattern_mismatch(c.body_from, got.body), got.body.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, StandinStreams, testing::ValuesIn(stream_cases),
+                         [](const auto& each) { return std::string(each.param.name); });
+
+TEST(StandinIds, GeneratedIdsCarryTheirSize) {
+  EXPECT_EQ(standin::generated_id('g', 4'295'000'000), "g4295000000");
+  EXPECT_EQ(standin::generated_id('T', 1000), "T0000001000");
+  const auto v = standin::catalogue().find(standin::generated_id('G', 8'589'934'600));
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->size, 8'589'934'600);
+  EXPECT_TRUE(v->cut_until_ranged);
+  EXPECT_FALSE(standin::catalogue().find("g00000010x0"));
+}
+
+TEST(StandinCut, FirstDownloadBreaksOffUntilARangeIsAsked) {
+  standin::running_service service;
+  ASSERT_TRUE(service.listening());
+  const auto ask = [&](const std::string& id, const std::string& range) {
+    std::string request = "GET /videoplayback?id=" + id + "&itag=18 HTTP/1.1\r\nHost: x\r\n";
+    if (!range.empty()) request += "Range: " + range + "\r\n";
+    return parts_of(talk(service.server(), request + "\r\n"));
+  };
+  // Half the body under a head that announces all of it, again and again, until a range is asked.
+  for (int i = 0; i < 2; ++i) {
+    const answer_parts cut = ask("O0000001000", "");
+    EXPECT_EQ(cut.length, "1000");
+    EXPECT_EQ(cut.body, gf::loopback::pattern(0, 500));
+  }
+  EXPECT_EQ(ask("O0000001000", "bytes=500-").content_range, "bytes 499-999/1000");
+  EXPECT_EQ(ask("O0000001000", "").body, gf::loopback::pattern(0, 1000));
+  // Each video keeps its own state.
+  EXPECT_EQ(ask("G0000001000", "").body.size(), 500u);
+}
+
+TEST(StandinSize, AnnouncedSizeChangesTheSameStream) {
+  standin::running_service service;
+  ASSERT_TRUE(service.listening());
+  service.announce_size("g0000001000", 1200);
+  const answer_parts whole = parts_of(
+      talk(service.server(), "GET /videoplayback?id=g0000001000&itag=18 HTTP/1.1\r\nHost: x\r\n\r\n"));
+  EXPECT_EQ(whole.length, "1200");
+  EXPECT_EQ(whole.body, gf::loopback::pattern(0, 1200));
+  const answer_parts rest = parts_of(talk(
+      service.server(),
+      "GET /videoplayback?id=g0000001000&itag=18 HTTP/1.1\r\nHost: x\r\nRange: bytes=1000-\r\n\r\n"));
+  EXPECT_EQ(rest.content_range, "bytes 1000-1199/1200");
 }
 
 }  // namespace

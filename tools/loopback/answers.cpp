@@ -1,27 +1,10 @@
 #include "tools/loopback/answers.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 
 namespace gf::loopback {
 namespace {
-
-// 64 KiB of fixed pseudo-random bytes; adding the block number makes a shift by a whole block visible.
-const std::array<std::uint8_t, 65536>& pattern_table() {
-  static const auto table = [] {
-    std::array<std::uint8_t, 65536> t{};
-    std::uint32_t x = 2463534242u;
-    for (auto& b : t) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      b = static_cast<std::uint8_t>(x >> 24);
-    }
-    return t;
-  }();
-  return table;
-}
 
 const char* reason(int status) {
   switch (status) {
@@ -53,30 +36,6 @@ const char* reason(int status) {
 }
 
 }  // namespace
-
-std::uint8_t pattern_byte(std::uint64_t index) {
-  return static_cast<std::uint8_t>(pattern_table()[index & 0xFFFF] + (index >> 16));
-}
-
-void fill_pattern(std::uint64_t offset, std::span<char> out) {
-  const auto& table = pattern_table();  // looked up once: this loop feeds the throughput benchmark
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    std::uint64_t index = offset + i;
-    out[i] = static_cast<char>(static_cast<std::uint8_t>(table[index & 0xFFFF] + (index >> 16)));
-  }
-}
-
-std::string pattern(std::uint64_t offset, std::size_t size) {
-  std::string out(size, '\0');
-  fill_pattern(offset, out);
-  return out;
-}
-
-std::size_t pattern_mismatch(std::uint64_t offset, std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i)
-    if (static_cast<std::uint8_t>(bytes[i]) != pattern_byte(offset + i)) return i;
-  return bytes.size();
-}
 
 std::string status_head(int status, const header_list& headers) {
   std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
@@ -129,33 +88,43 @@ bool send_generated(connection& conn, std::uint64_t size, bool with_length, std:
   return conn.send(status_head(200, headers)) && send_pattern(conn, 0, size, piece);
 }
 
+asked_range asked_range_of(const request& req) {
+  const std::string* range = req.header("Range");
+  if (range == nullptr) return {};
+  std::string_view digits = *range;
+  const bool open_range = digits.starts_with("bytes=") && digits.ends_with('-');
+  if (open_range) digits = digits.substr(6, digits.size() - 7);
+  const char* digits_end = digits.data() + digits.size();
+  std::uint64_t from = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits_end, from);
+  if (!open_range || error != std::errc() || end != digits_end) return {asked_range::malformed, 0};
+  return {asked_range::from_offset, from};
+}
+
+bool refuse_range(connection& conn, const asked_range& asked, std::uint64_t total) {
+  if (asked.form == asked_range::malformed) {
+    send_body(conn, 400, "bad range");
+    return true;
+  }
+  if (asked.form == asked_range::from_offset && asked.from >= total) {
+    send_body(conn, 416, "", true, {{"Content-Range", "bytes */" + std::to_string(total)}});
+    return true;
+  }
+  return false;
+}
+
 std::optional<std::uint64_t> start_ranged(connection& conn, const request& req, std::uint64_t total,
                                           const header_list& extra) {
+  const asked_range asked = asked_range_of(req);
+  if (refuse_range(conn, asked, total)) return std::nullopt;
   header_list headers = {{"Content-Type", "application/octet-stream"}, {"Connection", "close"}};
-  int status = 200;
-  std::uint64_t from = 0;
-  if (const std::string* range = req.header("Range")) {
-    std::string_view digits = *range;
-    const bool open_range = digits.starts_with("bytes=") && digits.ends_with('-');
-    if (open_range) digits = digits.substr(6, digits.size() - 7);
-    const char* digits_end = digits.data() + digits.size();
-    const auto [end, error] = std::from_chars(digits.data(), digits_end, from);
-    if (!open_range || error != std::errc() || end != digits_end) {
-      send_body(conn, 400, "bad range");
-      return std::nullopt;
-    }
-    if (from >= total) {
-      send_body(conn, 416, "", true, {{"Content-Range", "bytes */" + std::to_string(total)}});
-      return std::nullopt;
-    }
-    status = 206;
-  }
+  const std::uint64_t from = asked.form == asked_range::from_offset ? asked.from : 0;
   headers.emplace_back("Content-Length", std::to_string(total - from));
-  if (status == 206)
+  if (asked.form == asked_range::from_offset)
     headers.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(total - 1) +
                                               "/" + std::to_string(total));
   headers.insert(headers.end(), extra.begin(), extra.end());
-  if (!conn.send(status_head(status, headers))) return std::nullopt;
+  if (!conn.send(status_head(asked.form == asked_range::from_offset ? 206 : 200, headers))) return std::nullopt;
   return from;
 }
 

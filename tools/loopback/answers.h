@@ -1,7 +1,8 @@
-// Ready-made answers for loopback handlers, and the byte pattern of generated bodies (byte i of a
-// generated body is pattern_byte(i), so a client can check every byte of what it saved).
+// Ready-made answers for loopback handlers. Generated bodies follow pattern.h, so a client can check
+// every byte of what it saved.
 #pragma once
 
+#include "tools/loopback/pattern.h"
 #include "tools/loopback/server.h"
 
 #include <cstdint>
@@ -16,13 +17,6 @@ namespace gf::loopback {
 
 using header_list = std::vector<std::pair<std::string, std::string>>;
 
-std::uint8_t pattern_byte(std::uint64_t index);
-// Fills `out` with the pattern bytes starting at `offset`.
-void fill_pattern(std::uint64_t offset, std::span<char> out);
-std::string pattern(std::uint64_t offset, std::size_t size);
-// Index (relative to `offset`) of the first byte that differs from the pattern, or bytes.size().
-std::size_t pattern_mismatch(std::uint64_t offset, std::string_view bytes);
-
 // "HTTP/1.1 <status> <reason>\r\n" + headers + "\r\n".
 std::string status_head(int status, const header_list& headers = {});
 
@@ -36,6 +30,15 @@ bool send_pattern(connection& conn, std::uint64_t offset, std::uint64_t count, s
 // A 200 answer with a generated body of `size` bytes.
 bool send_generated(connection& conn, std::uint64_t size, bool with_length = true,
                     std::size_t piece = 64 * 1024);
+// The "Range" header of a request; only the open form "bytes=N-" is understood.
+struct asked_range {
+  enum form_t { none, from_offset, malformed } form = none;
+  std::uint64_t from = 0;
+};
+asked_range asked_range_of(const request& req);
+// Answers a malformed range (400) or one that starts at or past `total` (416); false when neither.
+bool refuse_range(connection& conn, const asked_range& asked, std::uint64_t total);
+
 // Starts an answer with a body of `total` bytes that honours "Range: bytes=N-": sends the head of a 200
 // (whole body) or a 206 (from byte N) answer, with `extra` headers last, and returns the first body byte
 // to send. A range past the end (416) or of another form (400) is answered whole here; then, as when the

@@ -106,7 +106,43 @@ std::vector<video> folder_videos(const std::string& folder) {
   return found;
 }
 
+std::optional<range_answer> range_answer_for(char family) {
+  switch (family) {
+    case 'g':
+    case 'G':
+      return range_answer::honour;
+    case 'i':
+    case 'I':
+      return range_answer::ignore;
+    case 'o':
+    case 'O':
+      return range_answer::other_start;
+    case 't':
+    case 'T':
+      return range_answer::other_total;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<video> odd_length(const std::string& id) {
+  const char* length = id == "negsize0000"   ? "-1"
+                       : id == "hugesize000" ? "4611686018427387904"
+                       : id == "oversize000" ? "18446744073709551616"
+                                             : nullptr;
+  if (length == nullptr) return std::nullopt;
+  video v = generated(id, 1000);
+  v.mode = stream_mode::odd_length;
+  v.announced_length = length;
+  return v;
+}
+
 }  // namespace
+
+std::string generated_id(char family, std::int64_t size) {
+  std::string digits = std::to_string(size);
+  return family + std::string(10 - std::min<std::size_t>(digits.size(), 10), '0') + digits;
+}
 
 std::string form_escape(const std::string& text) {
   static const char hex[] = "0123456789ABCDEF";
@@ -153,6 +189,13 @@ std::optional<video> catalogue::find(const std::string& id) const {
   if (id.size() != 11) return std::nullopt;
   const std::string head2 = id.substr(0, 2), head4 = id.substr(0, 4), head5 = id.substr(0, 5);
   if (head2 == "sz" && all_digits(id.substr(2))) return generated(id, std::stoll(id.substr(2)));
+  if (const auto ranges = range_answer_for(id[0]); ranges && all_digits(id.substr(1))) {
+    video v = generated(id, std::stoll(id.substr(1)));
+    v.ranges = *ranges;
+    v.cut_until_ranged = std::isupper(static_cast<unsigned char>(id[0])) != 0;
+    return v;
+  }
+  if (auto v = odd_length(id)) return v;
   if (head5 == "stall" && all_digits(id.substr(5))) {
     video v = generated(id, std::stoll(id.substr(5)));
     v.mode = stream_mode::stall;

@@ -13,7 +13,16 @@ enum class stream_mode {
   normal,      // the whole body, with "Content-Length" and byte ranges
   stall,       // "Content-Length" and half of the body, then silence
   trickle,     // 1 KiB every 100 ms for two seconds, then the rest at once
-  unreachable  // the connection closes before any answer
+  unreachable, // the connection closes before any answer
+  odd_length   // "Content-Length" is `announced_length`, then a few bytes and an early close
+};
+
+// How a generated stream answers "Range: bytes=N-" (N below its size; N at or past it gets a 416).
+enum class range_answer {
+  honour,       // 206 "bytes N-(size-1)/size" and the rest of the body
+  ignore,       // 200 and the whole body
+  other_start,  // 206 "bytes M-(size-1)/size" and those bytes, M = N-1 (1 when N is 0)
+  other_total   // 206 "bytes N-size/(size+1)" and those bytes: the stream has grown by one byte
 };
 
 struct stream {
@@ -34,7 +43,22 @@ struct video {
   stream_mode mode = stream_mode::normal;
   std::int64_t size = 0;  // stream body length
   std::string file;       // body from this file, else the loopback pattern
+  range_answer ranges = range_answer::honour;
+  // A request without a range gets the head and half of the body, then an early close, until the
+  // service has answered a ranged request for this video; from then on the whole body.
+  bool cut_until_ranged = false;
+  std::string announced_length;  // the "Content-Length" text of an odd_length stream
 };
+
+// The generated videos of any size: one letter, then the size in bytes as 10 digits (0 to
+// 9,999,999,999; past 2^33, so past 2^31 and 2^32), 11 characters in all. Their bodies follow
+// tools/loopback/pattern.h, made on the fly.
+//   "g" honours ranges, "i" ignores them, "o" answers them from another start, "t" with another total
+//   (see range_answer); the capital letters "G", "I", "O", "T" answer ranges the same way and also cut
+//   requests without a range (cut_until_ranged), so a first download breaks off halfway.
+// Fixed ids announce a length no file can take: "negsize0000" "-1", "hugesize000" 2^62,
+// "oversize000" 2^64 (beyond 64 bits).
+std::string generated_id(char family, std::int64_t size);
 
 class catalogue {
  public:
@@ -43,7 +67,8 @@ class catalogue {
   explicit catalogue(const std::string& media_folder = "");
 
   // Known ids, plus the made-up families: "sz" + 9 digits (a generated body of that many bytes),
-  // "stall" + 6 digits (size; stalls halfway), "slow" + 7 digits (size; trickles for two seconds),
+  // the generated videos of any size above, "stall" + 6 digits (size; stalls halfway when asked without a
+  // range, honours a range), "slow" + 7 digits (size; trickles for two seconds, ignores ranges),
   // "dead" + 7 characters (unreachable stream),
   // "fail" + 7 digits (error code), "nostatus000", "malformed00".
   std::optional<video> find(const std::string& id) const;

@@ -2,6 +2,11 @@
 // 127.0.0.1, directly or as the HTTP proxy that the program is configured with.
 //
 //   glimmerfetch-standin [--media FOLDER]
+//
+// Besides the media folder's videos it knows made-up ones (catalogue.h), among them generated streams
+// of any size for sizes past 4 GiB and for resuming: "g" + the size as 10 digits honours ranges
+// ("g4295000000": 4,295,000,000 bytes), "i" ignores them, "o" and "t" answer them with a Content-Range
+// of another start or another total; "G", "I", "O", "T" also break off a first download halfway.
 #include <pthread.h>
 #include <signal.h>
 
@@ -38,7 +43,8 @@ int main(int argc, char** argv) {
 
   std::printf("%s\n", service.origin().c_str());
   std::printf(
-      "Set the proxy of GlimmerFetch to this address; try the video ids sz000102400 or sz003000000.\n");
+      "Set the proxy of GlimmerFetch to this address; try the video ids sz000102400 or sz003000000,\n"
+      "or g + a size of 10 digits (g4295000000: a generated stream past 4 GiB).\n");
   std::fflush(stdout);
 
   int received = 0;

@@ -39,12 +39,72 @@ bool send_file(connection& conn, const request& req, const video& v) {
   return left == 0;
 }
 
-void answer_stream(connection& conn, const request& req, const video& v) {
+// A body in the pattern from `from` on, `count` bytes after the head; with `cut`, only half of them
+// and then an early close.
+bool send_generated_body(connection& conn, int status, const gf::loopback::header_list& head, std::uint64_t from,
+                         std::uint64_t count, bool cut) {
+  if (!conn.send(gf::loopback::status_head(status, head))) return false;
+  if (!cut) return gf::loopback::send_pattern(conn, from, count);
+  gf::loopback::send_pattern(conn, from, count / 2);
+  conn.close();
+  return false;
+}
+
+}  // namespace
+
+std::optional<video> service::find(const std::string& id) const {
+  auto v = videos_.find(id);
+  if (!v) return v;
+  std::lock_guard lock(mutex_);
+  if (const auto size = sizes_.find(id); size != sizes_.end()) v->size = size->second;
+  return v;
+}
+
+void service::announce_size(const std::string& id, std::int64_t size) {
+  std::lock_guard lock(mutex_);
+  sizes_[id] = size;
+}
+
+void service::answer_generated(const request& req, connection& conn, const video& v) const {
+  const auto total = static_cast<std::uint64_t>(v.size);
+  const gf::loopback::asked_range asked = gf::loopback::asked_range_of(req);
+  bool cut = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (asked.form != gf::loopback::asked_range::none)
+      ranged_.insert(v.id);
+    else
+      cut = v.cut_until_ranged && !ranged_.contains(v.id);
+  }
+  if (v.ranges != range_answer::ignore && gf::loopback::refuse_range(conn, asked, total)) return;
+  gf::loopback::header_list head = {{"Content-Type", "application/octet-stream"}, {"Connection", "close"}};
+  if (asked.form == gf::loopback::asked_range::none || v.ranges == range_answer::ignore) {
+    head.emplace_back("Content-Length", std::to_string(total));
+    send_generated_body(conn, 200, head, 0, total, cut);
+    return;
+  }
+  std::uint64_t from = asked.from, last = total - 1, announced_total = total;
+  if (v.ranges == range_answer::other_start) from = from > 0 ? from - 1 : 1;
+  if (v.ranges == range_answer::other_total) {
+    last = total;
+    announced_total = total + 1;
+  }
+  head.emplace_back("Content-Length", std::to_string(last + 1 - from));
+  head.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(last) + "/" +
+                                         std::to_string(announced_total));
+  send_generated_body(conn, 206, head, from, last + 1 - from, false);
+}
+
+void service::answer_stream(const request& req, connection& conn, const video& v) const {
   switch (v.mode) {
     case stream_mode::unreachable:
       conn.close();
       return;
     case stream_mode::stall: {
+      if (req.header("Range") != nullptr) {
+        answer_generated(req, conn, v);
+        return;
+      }
       const auto half = static_cast<std::uint64_t>(v.size / 2);
       if (conn.send(gf::loopback::status_head(200, {{"Content-Length", std::to_string(v.size)}})) &&
           gf::loopback::send_pattern(conn, 0, half))
@@ -61,16 +121,19 @@ void answer_stream(connection& conn, const request& req, const video& v) {
       gf::loopback::send_pattern(conn, sent, total - sent);
       return;
     }
+    case stream_mode::odd_length:
+      if (conn.send(gf::loopback::status_head(200, {{"Content-Length", v.announced_length}})))
+        gf::loopback::send_pattern(conn, 0, static_cast<std::uint64_t>(v.size));
+      conn.close();
+      return;
     case stream_mode::normal:
       if (!v.file.empty())
         send_file(conn, req, v);
       else
-        gf::loopback::send_ranged(conn, req, static_cast<std::uint64_t>(v.size));
+        answer_generated(req, conn, v);
       return;
   }
 }
-
-}  // namespace
 
 std::string query_value(const std::string& target, const std::string& key) {
   const auto question = target.find('?');
@@ -90,7 +153,7 @@ void service::answer(const request& req, connection& conn) const {
   const auto html = gf::loopback::header_list{{"Content-Type", "text/html; charset=utf-8"}};
   const auto text = gf::loopback::header_list{{"Content-Type", "application/x-www-form-urlencoded"}};
   if (path.starts_with("/get_video_info?")) {
-    const auto v = videos_.find(form_unescape(query_value(path, "video_id")));
+    const auto v = find(form_unescape(query_value(path, "video_id")));
     const std::string body =
         v ? videos_.video_info_answer(*v, origin_)
           : "status=fail&errorcode=100&reason=" + form_escape("This video does not exist.");
@@ -99,9 +162,9 @@ void service::answer(const request& req, connection& conn) const {
     gf::loopback::send_body(conn, 200, videos_.results_page(form_unescape(query_value(path, "search_query"))),
                             true, html);
   } else if (path.starts_with("/videoplayback?")) {
-    const auto v = videos_.find(query_value(path, "id"));
+    const auto v = find(query_value(path, "id"));
     if (v)
-      answer_stream(conn, req, *v);
+      answer_stream(req, conn, *v);
     else
       gf::loopback::send_body(conn, 404, "Not found\n");
   } else {

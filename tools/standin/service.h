@@ -2,7 +2,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "tools/loopback/server.h"
@@ -16,10 +20,20 @@ class service {
  public:
   service(catalogue videos, std::string origin) : videos_(std::move(videos)), origin_(std::move(origin)) {}
   void answer(const gf::loopback::request& req, gf::loopback::connection& conn) const;
+  // From now on the stream of video `id` announces and sends `size` bytes instead of its own size, so
+  // a test can change the "same" stream between two downloads.
+  void announce_size(const std::string& id, std::int64_t size);
 
  private:
+  std::optional<video> find(const std::string& id) const;
+  void answer_stream(const gf::loopback::request& req, gf::loopback::connection& conn, const video& v) const;
+  void answer_generated(const gf::loopback::request& req, gf::loopback::connection& conn, const video& v) const;
+
   catalogue videos_;
   std::string origin_;
+  mutable std::mutex mutex_;  // answers run on the server's connection threads
+  std::map<std::string, std::int64_t> sizes_;
+  mutable std::set<std::string> ranged_;  // videos that have answered a ranged request
 };
 
 // A service answering on its own loopback server, from construction until stop() or destruction.
@@ -36,6 +50,7 @@ class running_service {
   const gf::loopback::server& server() const { return server_; }
   // Ends every connection and joins the server's threads, which read the service.
   void stop() { server_.stop(); }
+  void announce_size(const std::string& id, std::int64_t size) { service_->announce_size(id, size); }
 
  private:
   std::atomic<const service*> ready_{nullptr};  // stream addresses need the port, known only now
