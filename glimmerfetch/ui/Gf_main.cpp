@@ -322,7 +322,11 @@ void TGF_MainForm::place_and_run(QDialog* dialog, int dx, int dy) {
 
 void TGF_MainForm::OptionsClick() { place_and_run(forms_.option, 60, 100); }
 
-void TGF_MainForm::AboutClick() { place_and_run(forms_.about, 50, 100); }
+void TGF_MainForm::AboutClick() {
+  // Made when first asked for: drawing its banner is the dearest step of a start-up otherwise.
+  if (forms_.about == nullptr) forms_.about = new TAboutForm(this);
+  place_and_run(forms_.about, 50, 100);
+}
 
 void TGF_MainForm::Help1Click() {
   const QString path = qtext(start_folder_ + "/gh.chm");
