@@ -30,6 +30,7 @@
 #include "glimmerfetch/ui/About.h"
 #include "glimmerfetch/ui/dialog_support.h"
 #include "glimmerfetch/ui/progress_delegate.h"
+#include "glimmerfetch/ui/svg_picture.h"
 
 namespace gf::ui {
 namespace {
@@ -39,7 +40,7 @@ constexpr int client_height = 426;
 constexpr int column_count = 4;
 const char* const column_titles[column_count] = {"SN", "Title", "Status", "Bytes"};
 
-QIcon picture(const char* name) { return QIcon(QStringLiteral(":/glimmerfetch/icons/%1.svg").arg(name)); }
+QIcon picture(const char* name) { return svg_picture(QString::fromLatin1(name)); }
 
 }  // namespace
 
