@@ -30,6 +30,7 @@
 #include "glimmerfetch/ui/About.h"
 #include "glimmerfetch/ui/dialog_support.h"
 #include "glimmerfetch/ui/progress_delegate.h"
+#include "glimmerfetch/ui/svg_picture.h"
 
 namespace gf::ui {
 namespace {
@@ -39,7 +40,7 @@ constexpr int client_height = 426;
 constexpr int column_count = 4;
 const char* const column_titles[column_count] = {"SN", "Title", "Status", "Bytes"};
 
-QIcon picture(const char* name) { return QIcon(QStringLiteral(":/glimmerfetch/icons/%1.svg").arg(name)); }
+QIcon picture(const char* name) { return svg_picture(QString::fromLatin1(name)); }
 
 }  // namespace
 
@@ -322,7 +323,11 @@ void TGF_MainForm::place_and_run(QDialog* dialog, int dx, int dy) {
 
 void TGF_MainForm::OptionsClick() { place_and_run(forms_.option, 60, 100); }
 
-void TGF_MainForm::AboutClick() { place_and_run(forms_.about, 50, 100); }
+void TGF_MainForm::AboutClick() {
+  // Made when first asked for: drawing its banner is the dearest step of a start-up otherwise.
+  if (forms_.about == nullptr) forms_.about = new TAboutForm(this);
+  place_and_run(forms_.about, 50, 100);
+}
 
 void TGF_MainForm::Help1Click() {
   const QString path = qtext(start_folder_ + "/gh.chm");
