@@ -28,10 +28,10 @@ expect "libkovel.so found beside the program" \
   grep -qF "libkovel.so => $usr/lib/glimmerfetch/libkovel.so" <(ldd "$usr/lib/glimmerfetch/glimmerfetch")
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libcurl4 libqt6widgets6 qt6-qpa-plugins; do
+for package in libcurl4 libqt6widgets6 qt6-qpa-plugins libchm1 xdg-utils; do
   expect "depends on $package" grep -q "\b$package\b" <<<"$depends"
 done
-expect_equal "recommends" "$(dpkg-deb -f "$deb" Recommends)" "xchm"
+expect_equal "recommends nothing (help has its own window)" "$(dpkg-deb -f "$deb" Recommends)" ""
 
 expect "desktop file valid" desktop-file-validate "$usr/share/applications/glimmerfetch.desktop"
 expect "Exec line" grep -qxF "Exec=glimmerfetch %u" "$usr/share/applications/glimmerfetch.desktop"
