@@ -48,7 +48,8 @@ TDownForm::TDownForm(QWidget* parent) : QDialog(parent) {
   const int button_height = std::max(25, OK->sizeHint().height());
   const int grow = box_height - 48;
   YoutubeURL->setGeometry(24, 16, 345, box_height);
-  OK->setGeometry(295, 80 + grow, 75, button_height);
+  const int button_width = std::max(75, OK->sizeHint().width());
+  OK->setGeometry(370 - button_width, 80 + grow, button_width, button_height);
   setFixedSize(client_width, std::max(client_height, 80 + grow + button_height + 11));
 
   // The designed tab order: OK first, then the box.

@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLayout>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include "glimmerfetch/ui/About.h"
 #include "glimmerfetch/ui/dialog_support.h"
 #include "glimmerfetch/ui/help_window.h"
+#include "glimmerfetch/ui/theme.h"
 #include "glimmerfetch/ui/progress_delegate.h"
 
 namespace gf::ui {
@@ -224,10 +226,7 @@ void TGF_MainForm::build_grid() {
   header->setHighlightSections(false);
   header->setSectionResizeMode(QHeaderView::Fixed);
   AdvStringGrid1->verticalHeader()->setDefaultSectionSize(20);
-  AdvStringGrid1->setStyleSheet(
-      "QTableWidget { background-color: silver; gridline-color: #ebedf1; }"
-      "QTableWidget::item { background-color: white; color: black; }"
-      "QTableWidget::item:selected { background-color: #f1c15e; color: black; }");
+  apply_grid_colours();
 
   // SN 30, Title 400, Status 50, Bytes 80, widened where this desktop's font needs more room for the
   // longest status and size texts; the title gives up what that and the vertical scroll bar take.
@@ -244,6 +243,16 @@ void TGF_MainForm::build_grid() {
   AdvStringGrid1->setColumnWidth(3, bytes);
   set_row(1, {});
   AdvStringGrid1->setCurrentCell(0, 0);
+}
+
+void TGF_MainForm::apply_grid_colours() {
+  AdvStringGrid1->setStyleSheet(grid_style_sheet(QGuiApplication::palette()));
+}
+
+void TGF_MainForm::changeEvent(QEvent* event) {
+  // The desktop switched between a light and a dark theme.
+  if (event->type() == QEvent::ApplicationPaletteChange) apply_grid_colours();
+  QMainWindow::changeEvent(event);
 }
 
 void TGF_MainForm::set_row(int32_t row, const detail_thing& texts) {

@@ -131,6 +131,7 @@ class TGF_MainForm : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -140,6 +141,8 @@ class TGF_MainForm : public QMainWindow {
   void build_toolbar();
   void build_grid();
   void set_shortcuts();
+  // The grid's colours for the desktop's palette (theme.h).
+  void apply_grid_colours();
   // The row commands' enabling for the selected row, kept current so that their keys act as the
   // context menu would.
   void refresh_row_commands();

@@ -1,16 +1,20 @@
 #include "glimmerfetch/ui/help_window.h"
 
+#include <QEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
 #include <QSplitter>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <chm_lib.h>
 #include <vector>
 
 #include "glimmerfetch/ui/dialog_support.h"
+#include "glimmerfetch/ui/theme.h"
 
 namespace gf::ui {
 namespace {
@@ -85,6 +89,7 @@ help_window::help_window(QWidget* parent) : QWidget(parent, Qt::Window) {
   Page->setObjectName("Page");
   Page->setAccessibleName("Help page");
   Page->setOpenLinks(false);
+  apply_link_colour();
   connect(Page, &QTextBrowser::anchorClicked, this, &help_window::open_link);
   connect(Page, &QTextBrowser::sourceChanged, this, &help_window::select_entry_for);
 
@@ -113,6 +118,18 @@ help_window::help_window(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 help_window::~help_window() { Page->set_file(nullptr); }
+
+void help_window::apply_link_colour() {
+  // Pages take their link colour when they are read, so it goes in as the pages' default style.
+  const QColor link = link_colours(QGuiApplication::palette(), QPalette::Base).text;
+  Page->document()->setDefaultStyleSheet(QStringLiteral("a { color: %1; }").arg(link.name()));
+  if (!Page->source().isEmpty()) Page->reload();
+}
+
+void help_window::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ApplicationPaletteChange) apply_link_colour();
+  QWidget::changeEvent(event);
+}
 
 QUrl help_window::page_url(const std::string& local) {
   QUrl url;

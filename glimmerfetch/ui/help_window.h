@@ -70,8 +70,12 @@ class help_window : public QWidget {
   QTreeWidget* Contents = nullptr;
   help_browser* Page = nullptr;
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void select_entry_for(const QUrl& page);
+  void apply_link_colour();
 
   std::unique_ptr<help_file> file_;
   QSplitter* splitter_ = nullptr;
