@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -73,8 +72,7 @@ int run(QApplication& app, gf::ui::single_instance& instance, const QString& add
   gf::ui::TGF_MainForm& main_form = windows.main;
   instance.listen([&main_form](const QString& handed) { main_form.take_handed_over_address(handed); });
   main_form.show();
-  if (!address.isEmpty())
-    QTimer::singleShot(0, &main_form, [&main_form, address] { main_form.offer_address(address); });
+  if (!address.isEmpty()) main_form.offer_address_when_placed(address);
   const int code = app.exec();
   // Transfers still under way end with the process, leaving their files as far as they got.
   if (gf::running_count.value() > 0) {
