@@ -64,6 +64,15 @@ QString read_command_line(const QCoreApplication& core) {
   return positional.isEmpty() ? QString() : positional.first();
 }
 
+// A program already runs in this folder: it gets the address (or just comes to the front) and this start
+// ends, writing nothing.
+int hand_over(const gf::ui::single_instance& instance, const QString& address) {
+  if (instance.hand_over(address, hand_over_ms)) return 0;
+  std::fputs("GlimmerFetch already runs in this folder and did not answer; the address was not handed over.\n",
+             stderr);
+  return 1;
+}
+
 int run(QApplication& app, gf::ui::single_instance& instance, const QString& address) {
   gf::runtime_settings settings;
   gf::ui::task_state state{gf::download_list, gf::task_table, gf::running_count, gf::task_count, settings};
@@ -91,7 +100,7 @@ int main(int argc, char** argv) {
     QCoreApplication core(argc, argv);
     name_application();
     address = read_command_line(core);
-    if (!instance.claim()) return instance.hand_over(address, hand_over_ms) ? 0 : 1;
+    if (!instance.claim()) return hand_over(instance, address);
   }
 
   QApplication app(argc, argv);
