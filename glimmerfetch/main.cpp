@@ -83,6 +83,7 @@ int run(QApplication& app, gf::ui::single_instance& instance, const QString& add
   main_form.show();
   if (!address.isEmpty()) main_form.offer_address_when_placed(address);
   const int code = app.exec();
+  instance.stop_listening();
   // Transfers still under way end with the process, leaving their files as far as they got.
   if (gf::running_count.value() > 0) {
     std::fflush(nullptr);

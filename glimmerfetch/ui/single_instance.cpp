@@ -38,8 +38,11 @@ single_instance::single_instance(const QString& working_folder)
   lock_.setStaleLockTime(0);
 }
 
-single_instance::~single_instance() {
+single_instance::~single_instance() { stop_listening(); }
+
+void single_instance::stop_listening() {
   if (server_) server_->close();
+  server_.reset();
 }
 
 bool single_instance::claim() { return lock_.tryLock(0); }

@@ -34,6 +34,10 @@ class single_instance {
   // calls `arrived` on the GUI thread with each address.
   bool listen(std::function<void(const QString&)> arrived);
 
+  // Closes the channel; before the application goes, whose event loop it belongs to. The lock stays
+  // until this object goes.
+  void stop_listening();
+
   QString channel_path() const { return channel_path_; }
 
  private:
