@@ -1,6 +1,7 @@
 #include "glimmerfetch/ui/Gf_main.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -358,6 +359,12 @@ void TGF_MainForm::take_handed_over_address(const QString& address) {
 void TGF_MainForm::offer_address_when_placed(const QString& address) { offer_when_placed(address, 0); }
 
 void TGF_MainForm::offer_when_placed(const QString& address, int tries) {
+  // Another of the window's dialogs is open (options, about, search): the address waits until it is
+  // closed rather than opening inside it.
+  if (!attempt_running_ && QApplication::activeModalWidget() != nullptr) {
+    QTimer::singleShot(100, this, [this, address] { offer_when_placed(address, 0); });
+    return;
+  }
   // Until the window system has shown the window its position is not known, and the dialog would open
   // far from it. Wait for that a short while, then offer the address anyway.
   const bool placed = windowHandle() != nullptr && windowHandle()->isExposed();

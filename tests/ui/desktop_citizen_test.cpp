@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "glimmerfetch/ui/About.h"
 #include "glimmerfetch/ui/Confirm.h"
 #include "glimmerfetch/ui/Down_form.h"
 #include "glimmerfetch/ui/Option.h"
@@ -192,6 +193,31 @@ TEST_F(DesktopCitizenTest, AnAddressArrivingDuringAnAttemptWaitsForItAndRunsOnce
   EXPECT_EQ(script.unscripted, 0);
   EXPECT_EQ(offered, (QStringList{"aaaaaaaaaaa", "bbbbbbbbbbb"}));
   EXPECT_EQ(running_.value(), 0);
+}
+
+// An address handed over while another of the window's dialogs is open waits until it is closed.
+TEST_F(DesktopCitizenTest, AHandedOverAddressWaitsForAnOpenDialog) {
+  start();
+  bool about_open_when_offered = true;
+  QString offered;
+  test::modal_script script;
+  script
+      .then([&](QWidget* w) {
+        ASSERT_EQ(w, static_cast<QWidget*>(windows_->about.get()));
+        main().take_handed_over_address("ccccccccccc");
+        QTimer::singleShot(300, w, [w] { w->close(); });
+      })
+      .then([&](QWidget* w) {
+        auto* down = qobject_cast<TDownForm*>(w);
+        ASSERT_NE(down, nullptr) << w->metaObject()->className();
+        about_open_when_offered = windows_->about->isVisible();
+        offered = down->YoutubeURL->toPlainText();
+        w->close();
+      });
+  main().AboutClick();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return script.done(); }, 5000));
+  EXPECT_FALSE(about_open_when_offered);
+  EXPECT_EQ(offered, "ccccccccccc");
 }
 
 TEST_F(DesktopCitizenTest, AFolderTheDesktopCannotOpenIsReported) {
