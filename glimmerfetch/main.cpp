@@ -32,9 +32,13 @@ void name_application() {
 
 // The window system's own options, which QApplication takes out of the command line later.
 QStringList without_window_system_options(QStringList arguments) {
-  static const std::set<QString> with_value = {"-platform", "-platformpluginpath", "-platformtheme", "-plugin",
-                                               "-qwindowgeometry", "-qwindowicon", "-qwindowtitle", "-display",
-                                               "-geometry", "-style", "-stylesheet", "-session", "-qmljsdebugger"};
+  static const std::set<QString> with_value = {"-platform",        "-platformpluginpath",
+                                               "-platformtheme",   "-plugin",
+                                               "-qwindowgeometry", "-qwindowicon",
+                                               "-qwindowtitle",    "-display",
+                                               "-geometry",        "-style",
+                                               "-stylesheet",      "-session",
+                                               "-qmljsdebugger"};
   static const std::set<QString> flags = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
   QStringList kept;
   for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -68,8 +72,9 @@ QString read_command_line(const QCoreApplication& core) {
 // ends, writing nothing.
 int hand_over(const gf::ui::single_instance& instance, const QString& address) {
   if (instance.hand_over(address, hand_over_ms)) return 0;
-  std::fputs("GlimmerFetch already runs in this folder and did not answer; the address was not handed over.\n",
-             stderr);
+  std::fputs(
+      "GlimmerFetch already runs in this folder and did not answer; the address was not handed over.\n",
+      stderr);
   return 1;
 }
 

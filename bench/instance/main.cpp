@@ -33,10 +33,11 @@ int main(int argc, char** argv) {
     while (!arrived) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     hand_over.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
   }
-  std::printf("single-instance check on a first start: median %.2f ms, p95 %.2f ms, max %.2f ms; "
-              "hand-over from a later start until the address arrives: median %.2f ms, max %.2f ms (%d rounds)\n",
-              gf::bench::percentile(check, 0.5), gf::bench::percentile(check, 0.95),
-              gf::bench::percentile(check, 1.0), gf::bench::percentile(hand_over, 0.5),
-              gf::bench::percentile(hand_over, 1.0), rounds);
+  std::printf(
+      "single-instance check on a first start: median %.2f ms, p95 %.2f ms, max %.2f ms; "
+      "hand-over from a later start until the address arrives: median %.2f ms, max %.2f ms (%d rounds)\n",
+      gf::bench::percentile(check, 0.5), gf::bench::percentile(check, 0.95),
+      gf::bench::percentile(check, 1.0), gf::bench::percentile(hand_over, 0.5),
+      gf::bench::percentile(hand_over, 1.0), rounds);
   return 0;
 }

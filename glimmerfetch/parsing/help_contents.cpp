@@ -9,7 +9,9 @@ namespace {
 // Deeper lists than this are not a contents page a person wrote; they count as this deep.
 constexpr int depth_limit = 64;
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string lowered(std::string_view text) {
   std::string out;
@@ -18,7 +20,9 @@ std::string lowered(std::string_view text) {
   return out;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
 
 void append_utf8(std::string& out, std::uint32_t code) {
   if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
@@ -51,19 +55,26 @@ std::string resolve_references(std::string_view text) {
     }
     const std::string_view name = text.substr(i + 1, end - i - 1);
     std::optional<std::uint32_t> code;
-    if (name == "amp") code = '&';
-    else if (name == "lt") code = '<';
-    else if (name == "gt") code = '>';
-    else if (name == "quot") code = '"';
-    else if (name == "apos") code = '\'';
+    if (name == "amp")
+      code = '&';
+    else if (name == "lt")
+      code = '<';
+    else if (name == "gt")
+      code = '>';
+    else if (name == "quot")
+      code = '"';
+    else if (name == "apos")
+      code = '\'';
     else if (name.size() > 1 && name[0] == '#') {
       const bool hex = lower(name[1]) == 'x';
       std::uint32_t value = 0;
       bool digits = false;
       for (char c : name.substr(hex ? 2 : 1)) {
         int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (hex && lower(c) >= 'a' && lower(c) <= 'f') digit = lower(c) - 'a' + 10;
+        if (c >= '0' && c <= '9')
+          digit = c - '0';
+        else if (hex && lower(c) >= 'a' && lower(c) <= 'f')
+          digit = lower(c) - 'a' + 10;
         if (digit < 0) {
           digits = false;
           break;
@@ -85,7 +96,7 @@ std::string resolve_references(std::string_view text) {
 }
 
 struct tag {
-  std::string name;  // lower case, "/ul" for an end tag
+  std::string name;                                             // lower case, "/ul" for an end tag
   std::vector<std::pair<std::string, std::string>> attributes;  // names in lower case
 
   std::string attribute(std::string_view key) const {
@@ -170,8 +181,10 @@ std::vector<help_entry> read_help_contents(std::string_view page) {
       }
     } else if (t.name == "param" && open) {
       const std::string key = lowered(t.attribute("name"));
-      if (key == "name" && open->name.empty()) open->name = t.attribute("value");
-      else if (key == "local" && open->local.empty()) open->local = t.attribute("value");
+      if (key == "name" && open->name.empty())
+        open->name = t.attribute("value");
+      else if (key == "local" && open->local.empty())
+        open->local = t.attribute("value");
     } else if (t.name == "/object" && open) {
       if (!open->name.empty() || !open->local.empty()) entries.push_back(std::move(*open));
       open.reset();
@@ -186,16 +199,21 @@ help_system read_help_system(std::string_view record) {
   // A version word, then entries of a 16-bit code, a 16-bit length and that many bytes (little endian).
   std::size_t at = 4;
   while (at + 4 <= record.size()) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(record[i])); };
+    const auto byte = [&](std::size_t i) {
+      return static_cast<unsigned>(static_cast<unsigned char>(record[i]));
+    };
     const unsigned code = byte(at) | (byte(at + 1) << 8);
     const std::size_t length = byte(at + 2) | (byte(at + 3) << 8);
     at += 4;
     if (length > record.size() - at) break;
     std::string_view data = record.substr(at, length);
     data = data.substr(0, data.find('\0'));
-    if (code == 0) system.contents_page = data;
-    else if (code == 2) system.first_page = data;
-    else if (code == 3) system.title = data;
+    if (code == 0)
+      system.contents_page = data;
+    else if (code == 2)
+      system.first_page = data;
+    else if (code == 3)
+      system.title = data;
     at += length;
   }
   return system;

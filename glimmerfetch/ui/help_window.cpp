@@ -1,5 +1,6 @@
 #include "glimmerfetch/ui/help_window.h"
 
+#include <chm_lib.h>
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -10,7 +11,6 @@
 #include <QTextDocument>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-#include <chm_lib.h>
 #include <vector>
 
 #include "glimmerfetch/ui/dialog_support.h"
@@ -34,7 +34,9 @@ std::optional<QByteArray> read_object(chmFile* handle, const std::string& path) 
   return bytes;
 }
 
-std::string inner_path(const std::string& local) { return local.starts_with('/') ? local : "/" + local; }
+std::string inner_path(const std::string& local) {
+  return local.starts_with('/') ? local : "/" + local;
+}
 
 }  // namespace
 
@@ -43,17 +45,21 @@ std::unique_ptr<help_file> help_file::open(const QString& path) {
   if (handle == nullptr) return nullptr;
   std::unique_ptr<help_file> file(new help_file(handle));
   if (const auto system = read_object(handle, "/#SYSTEM"))
-    file->system_ = read_help_system(std::string_view(system->constData(), static_cast<std::size_t>(system->size())));
+    file->system_ =
+        read_help_system(std::string_view(system->constData(), static_cast<std::size_t>(system->size())));
   const std::string contents_page =
       file->system_.contents_page.empty() ? std::string("toc.hhc") : file->system_.contents_page;
   const auto page = read_object(handle, inner_path(contents_page));
   if (!page) return nullptr;
-  file->contents_ = read_help_contents(std::string_view(page->constData(), static_cast<std::size_t>(page->size())));
+  file->contents_ =
+      read_help_contents(std::string_view(page->constData(), static_cast<std::size_t>(page->size())));
   if (file->contents_.empty()) return nullptr;
   return file;
 }
 
-help_file::~help_file() { chm_close(handle_); }
+help_file::~help_file() {
+  chm_close(handle_);
+}
 
 std::optional<QByteArray> help_file::read(const QString& inner) const {
   return read_object(handle_, inner_path(inner.toStdString()));
@@ -108,7 +114,8 @@ help_window::help_window(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(Contents, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     if (item == nullptr) return;
     const QUrl page = item->data(0, Qt::UserRole).toUrl();
-    if (!page.isEmpty() && page.adjusted(QUrl::RemoveFragment) != Page->source().adjusted(QUrl::RemoveFragment))
+    if (!page.isEmpty() &&
+        page.adjusted(QUrl::RemoveFragment) != Page->source().adjusted(QUrl::RemoveFragment))
       Page->setSource(page);
   });
 
@@ -117,7 +124,9 @@ help_window::help_window(QWidget* parent) : QWidget(parent, Qt::Window) {
   splitter_->setSizes({std::max(200, width * 28), std::max(560, width * 82)});
 }
 
-help_window::~help_window() { Page->set_file(nullptr); }
+help_window::~help_window() {
+  Page->set_file(nullptr);
+}
 
 void help_window::apply_link_colour() {
   // Pages take their link colour when they are read, so it goes in as the pages' default style.
@@ -144,7 +153,8 @@ QUrl help_window::page_url(const std::string& local) {
 void help_window::show_file(std::unique_ptr<help_file> file) {
   Page->set_file(file.get());
   file_ = std::move(file);
-  setWindowTitle(file_->system().title.empty() ? QStringLiteral("Help") : QString::fromStdString(file_->system().title));
+  setWindowTitle(file_->system().title.empty() ? QStringLiteral("Help")
+                                               : QString::fromStdString(file_->system().title));
 
   Contents->clear();
   // Each entry hangs under the last entry one level up.

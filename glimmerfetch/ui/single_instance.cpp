@@ -1,5 +1,6 @@
 #include "glimmerfetch/ui/single_instance.h"
 
+#include <unistd.h>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
-#include <unistd.h>
 
 namespace gf::ui {
 namespace {
@@ -38,14 +38,18 @@ single_instance::single_instance(const QString& working_folder)
   lock_.setStaleLockTime(0);
 }
 
-single_instance::~single_instance() { stop_listening(); }
+single_instance::~single_instance() {
+  stop_listening();
+}
 
 void single_instance::stop_listening() {
   if (server_) server_->close();
   server_.reset();
 }
 
-bool single_instance::claim() { return lock_.tryLock(0); }
+bool single_instance::claim() {
+  return lock_.tryLock(0);
+}
 
 bool single_instance::hand_over(const QString& address, int deadline_ms) const {
   const QDeadlineTimer deadline(deadline_ms);
@@ -59,7 +63,8 @@ bool single_instance::hand_over(const QString& address, int deadline_ms) const {
     if (socket.waitForConnected(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) {
       socket.write(message);
       while (socket.bytesToWrite() > 0 && !deadline.hasExpired())
-        if (!socket.waitForBytesWritten(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) break;
+        if (!socket.waitForBytesWritten(static_cast<int>(std::max<qint64>(1, deadline.remainingTime()))))
+          break;
       const bool sent = socket.bytesToWrite() == 0;
       socket.disconnectFromServer();
       if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(200);
@@ -88,7 +93,8 @@ bool single_instance::listen(std::function<void(const QString&)> arrived) {
         const QString address = QString::fromUtf8(peer->readLine(address_limit)).trimmed();
         peer->disconnectFromServer();
         // The address opens dialogs: let this connection's handling end first.
-        QMetaObject::invokeMethod(server, [arrived, address] { arrived(address); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            server, [arrived, address] { arrived(address); }, Qt::QueuedConnection);
       });
     }
   });

@@ -6,7 +6,9 @@
 namespace gf::ui {
 namespace {
 
-double channel(double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double channel(double c) {
+  return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
 
 double luminance(const QColor& c) {
   const QColor rgb = c.toRgb();
@@ -57,9 +59,10 @@ grid_colours grid_colours_for(const QPalette& palette) {
 
 QString grid_style_sheet(const QPalette& palette) {
   const grid_colours g = grid_colours_for(palette);
-  return QStringLiteral("QTableWidget { background-color: %1; gridline-color: %2; }"
-                        "QTableWidget::item { background-color: %3; color: %4; }"
-                        "QTableWidget::item:selected { background-color: %5; color: %6; }")
+  return QStringLiteral(
+             "QTableWidget { background-color: %1; gridline-color: %2; }"
+             "QTableWidget::item { background-color: %3; color: %4; }"
+             "QTableWidget::item:selected { background-color: %5; color: %6; }")
       .arg(g.frame.name(), g.lines.name(), g.cell.background.name(), g.cell.text.name(),
            g.selection.background.name(), g.selection.text.name());
 }

@@ -46,6 +46,8 @@ QColor glass_caption(const QColor& top, const QColor& bottom);
 // link colour where it reads there; some dark themes keep a dark blue that does not.
 colour_pair link_colours(const QPalette& palette, QPalette::ColorRole face);
 // The pointed-at line of the result picker, drawn as a link on the dialog's face.
-inline colour_pair hot_line_colours(const QPalette& palette) { return link_colours(palette, QPalette::Window); }
+inline colour_pair hot_line_colours(const QPalette& palette) {
+  return link_colours(palette, QPalette::Window);
+}
 
 }  // namespace gf::ui

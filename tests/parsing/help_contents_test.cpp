@@ -15,25 +15,34 @@ TEST(ReadHelpContents, SitemapObjectsWithTheirDepth) {
     std::string page;
     std::vector<help_entry> entries;
   };
-  const std::string item = R"(<LI><OBJECT type="text/sitemap"><param name="Name" value="Intro"><param name="Local" value="index.htm"></OBJECT>)";
+  const std::string item =
+      R"(<LI><OBJECT type="text/sitemap"><param name="Name" value="Intro"><param name="Local" value="index.htm"></OBJECT>)";
   const Case cases[] = {
       {"one entry", "<UL>" + item + "</UL>", {{"Intro", "index.htm", 0}}},
       {"nested lists",
        "<UL>" + item + "<UL>" + item + "<UL>" + item + "</UL></UL>" + item + "</UL>",
-       {{"Intro", "index.htm", 0}, {"Intro", "index.htm", 1}, {"Intro", "index.htm", 2}, {"Intro", "index.htm", 0}}},
+       {{"Intro", "index.htm", 0},
+        {"Intro", "index.htm", 1},
+        {"Intro", "index.htm", 2},
+        {"Intro", "index.htm", 0}}},
       {"lower case, single quotes, unquoted values",
-       "<ul><li><object type='text/sitemap'><param name=name value=Start><param name=local value=a.htm#top></object></ul>",
+       "<ul><li><object type='text/sitemap'><param name=name value=Start><param name=local "
+       "value=a.htm#top></object></ul>",
        {{"Start", "a.htm#top", 0}}},
-      {"character references", R"(<ul><object type="text/sitemap"><param name="Name" value="Q &amp; A &#233; &#x263A; &bogus;"></object></ul>)",
+      {"character references",
+       R"(<ul><object type="text/sitemap"><param name="Name" value="Q &amp; A &#233; &#x263A; &bogus;"></object></ul>)",
        {{"Q & A \xc3\xa9 \xe2\x98\xba &bogus;", "", 0}}},
       {"other objects are not entries",
-       R"(<OBJECT type="text/site properties"><param name="Window Styles" value="0x800025"></OBJECT><ul>)" + item + "</ul>",
+       R"(<OBJECT type="text/site properties"><param name="Window Styles" value="0x800025"></OBJECT><ul>)" +
+           item + "</ul>",
        {{"Intro", "index.htm", 0}}},
       {"an object with neither name nor page", R"(<ul><object type="text/sitemap"></object></ul>)", {}},
       {"a commented-out entry", "<ul><!-- " + item + " -->" + item + "</ul>", {{"Intro", "index.htm", 0}}},
-      {"a page cut inside a value", R"(<ul><object type="text/sitemap"><param name="Name" value="Cut)",
+      {"a page cut inside a value",
+       R"(<ul><object type="text/sitemap"><param name="Name" value="Cut)",
        {{"Cut", "", 0}}},
-      {"a page cut after the name", R"(<ul><object type="text/sitemap"><param name="Name" value="Half">)",
+      {"a page cut after the name",
+       R"(<ul><object type="text/sitemap"><param name="Name" value="Half">)",
        {{"Half", "", 0}}},
       {"more list ends than starts", "</ul></ul>" + item, {{"Intro", "index.htm", 0}}},
       {"empty", "", {}},
@@ -58,7 +67,8 @@ TEST(ReadHelpSystem, TitleContentsAndFirstPage) {
            entry(0, "toc.hhc") + entry(1, "index.hhk"),
        {"toc.hhc", "index.htm", "GlimmerFetch Help"}},
       {"an entry longer than the record is not read",
-       version + entry(3, "Title") + std::string("\0\0\x40\0toc", 7), {"", "", "Title"}},
+       version + entry(3, "Title") + std::string("\0\0\x40\0toc", 7),
+       {"", "", "Title"}},
       {"only the version", version, {}},
       {"shorter than the version", std::string("\x03\0", 2), {}},
   };

@@ -2,17 +2,17 @@
 // start in the same folder, one add-task attempt at a time, and what the desktop could not open.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QAction>
+#include <QDir>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QDir>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
-#include <unistd.h>
 
 #include "glimmerfetch/ui/About.h"
 #include "glimmerfetch/ui/Confirm.h"
@@ -44,12 +44,13 @@ class DesktopCitizenTest : public test::TempFolderTest {
   }
   void write_config(const std::string& proxy = "") {
     write_file(path("GlimmerFetch.conf"),
-               std::string("using_proxy = ") + (proxy.empty() ? "false" : "true") + "\r\nproxy = " +
-                   (proxy.empty() ? "http://127.0.0.1:9" : proxy) + "\r\nsave_folder = " + folder +
-                   "\r\nlist_maximum = 100\r\nlog_out = false\r\n");
+               std::string("using_proxy = ") + (proxy.empty() ? "false" : "true") +
+                   "\r\nproxy = " + (proxy.empty() ? "http://127.0.0.1:9" : proxy) +
+                   "\r\nsave_folder = " + folder + "\r\nlist_maximum = 100\r\nlog_out = false\r\n");
   }
   TGF_MainForm& start() {
-    windows_ = std::make_unique<program_windows>(folder, task_state{list_, table_, running_, task_count_, settings_});
+    windows_ = std::make_unique<program_windows>(folder,
+                                                 task_state{list_, table_, running_, task_count_, settings_});
     windows_->main.show();
     windows_->main.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&windows_->main));
@@ -93,7 +94,8 @@ TEST_F(DesktopCitizenTest, KeysRunTheirCommands) {
     test::modal_script script;
     script.then([&](QWidget* w) {
       opened = w->metaObject()->className();
-      if (auto* box = qobject_cast<QMessageBox*>(w)) detail = box->text();
+      if (auto* box = qobject_cast<QMessageBox*>(w))
+        detail = box->text();
       else if (auto* down = qobject_cast<TDownForm*>(w))
         detail = c.key == Qt::Key_R ? down->YoutubeURL->toPlainText() : down->windowTitle();
       w->close();

@@ -79,7 +79,8 @@ TEST_F(HelpWindowTest, AContentsEntryAndALinkOpenTheirPages) {
   click_text("The task list");
   EXPECT_EQ(window_.Page->documentTitle(), "The task list");
   EXPECT_EQ(window_.Page->source(), help_window::page_url("tasks.htm"));
-  EXPECT_EQ(window_.Contents->currentItem(), window_.Contents->topLevelItem(2)) << "the contents follow the page";
+  EXPECT_EQ(window_.Contents->currentItem(), window_.Contents->topLevelItem(2))
+      << "the contents follow the page";
 }
 
 TEST(HelpFile, RefusesWhatIsNotAHelpFile) {

@@ -22,9 +22,9 @@
 #include "glimmerfetch/ui/Pick_form.h"
 #include "glimmerfetch/ui/Search_form.h"
 #include "glimmerfetch/ui/Select.h"
+#include "glimmerfetch/ui/help_window.h"
 #include "glimmerfetch/ui/program.h"
 #include "glimmerfetch/ui/theme.h"
-#include "glimmerfetch/ui/help_window.h"
 #include "tests/support/temp_folder.h"
 
 namespace gf::ui {
@@ -59,7 +59,8 @@ double measured_contrast(const QImage& picture, const QRect& area) {
   for (const auto& [colour, n] : counts)
     if (n > counts[background]) background = colour;
   double best = 1;
-  for (const auto& [colour, n] : counts) best = std::max(best, contrast_ratio(QColor(colour), QColor(background)));
+  for (const auto& [colour, n] : counts)
+    best = std::max(best, contrast_ratio(QColor(colour), QColor(background)));
   return best;
 }
 
@@ -69,8 +70,9 @@ class ThemeTest : public test::TempFolderTest {
     TempFolderTest::SetUp();
     saved_palette_ = QApplication::palette();
     saved_font_ = QApplication::font();
-    write_file(path("GlimmerFetch.conf"), "using_proxy = false\r\nproxy = http://127.0.0.1:9\r\nsave_folder = " +
-                                              folder + "\r\nlist_maximum = 100\r\nlog_out = false\r\n");
+    write_file(path("GlimmerFetch.conf"),
+               "using_proxy = false\r\nproxy = http://127.0.0.1:9\r\nsave_folder = " + folder +
+                   "\r\nlist_maximum = 100\r\nlog_out = false\r\n");
     write_file(path("glimmerfetch.lst"), "aaaaaaaaaaa/First clip with a long title/done/1.51 KB\n");
   }
   void TearDown() override {
@@ -80,7 +82,8 @@ class ThemeTest : public test::TempFolderTest {
     TempFolderTest::TearDown();
   }
   program_windows& start() {
-    windows_ = std::make_unique<program_windows>(folder, task_state{list_, table_, running_, task_count_, settings_});
+    windows_ = std::make_unique<program_windows>(folder,
+                                                 task_state{list_, table_, running_, task_count_, settings_});
     windows_->main.show();
     return *windows_;
   }
@@ -122,7 +125,8 @@ TEST_F(ThemeTest, EveryDesignedTextReadsOnLightAndDarkDesktops) {
     };
     const auto button_caption = [](QPushButton* b) {
       const QRect text = b->fontMetrics().boundingRect(b->text());
-      return QRect(QPoint(0, 0), text.size() + QSize(4, 2)).translated(b->rect().center() - QPoint(text.width() / 2 + 2, text.height() / 2 + 1));
+      return QRect(QPoint(0, 0), text.size() + QSize(4, 2))
+          .translated(b->rect().center() - QPoint(text.width() / 2 + 2, text.height() / 2 + 1));
     };
     QLabel* line = w.pick->lines().front();
     help_window help;
@@ -140,9 +144,12 @@ TEST_F(ThemeTest, EveryDesignedTextReadsOnLightAndDarkDesktops) {
          [&] { return cell; }},
         {"about text", [&] { return w.about->ParamLabel1->grab().toImage(); },
          [&] { return w.about->ParamLabel1->rect(); }},
-        {"format dialog's OK", [&] { return w.select->OK->grab().toImage(); }, [&] { return button_caption(w.select->OK); }},
-        {"search's Go Search", [&] { return w.search->Go->grab().toImage(); }, [&] { return button_caption(w.search->Go); }},
-        {"options' Apply", [&] { return w.option->Apply->grab().toImage(); }, [&] { return button_caption(w.option->Apply); }},
+        {"format dialog's OK", [&] { return w.select->OK->grab().toImage(); },
+         [&] { return button_caption(w.select->OK); }},
+        {"search's Go Search", [&] { return w.search->Go->grab().toImage(); },
+         [&] { return button_caption(w.search->Go); }},
+        {"options' Apply", [&] { return w.option->Apply->grab().toImage(); },
+         [&] { return button_caption(w.option->Apply); }},
         {"result picker's pointed-at line",
          [&] {
            w.pick->show();
@@ -180,20 +187,23 @@ TEST_F(ThemeTest, NothingIsClippedWithA14PointFont) {
   QApplication::setFont(large);
   program_windows& w = start();
   fill_dialogs();
-  const std::vector<QWidget*> windows = {w.down.get(),    w.select.get(), w.option.get(), w.confirm.get(),
-                                         w.search.get(),  w.pick.get(),   w.about.get()};
+  const std::vector<QWidget*> windows = {w.down.get(),   w.select.get(), w.option.get(), w.confirm.get(),
+                                         w.search.get(), w.pick.get(),   w.about.get()};
   for (QWidget* window : windows) {
     window->ensurePolished();
     const std::string name = window->objectName().toStdString();
     for (QWidget* child : window->findChildren<QWidget*>()) {
-      if (child->isHidden() || child->parentWidget() == nullptr || child->windowType() != Qt::Widget) continue;
+      if (child->isHidden() || child->parentWidget() == nullptr || child->windowType() != Qt::Widget)
+        continue;
       const std::string what = name + "/" + child->objectName().toStdString();
       if (!child->objectName().isEmpty() && !child->objectName().startsWith("qt_")) {
-        EXPECT_TRUE(child->parentWidget()->rect().contains(child->geometry())) << what << " lies outside its parent";
+        EXPECT_TRUE(child->parentWidget()->rect().contains(child->geometry()))
+            << what << " lies outside its parent";
       }
-      const bool captioned = qobject_cast<QAbstractButton*>(child) != nullptr ||
-                             (qobject_cast<QLabel*>(child) != nullptr && !static_cast<QLabel*>(child)->wordWrap() &&
-                              static_cast<QLabel*>(child)->pixmap().isNull());
+      const bool captioned =
+          qobject_cast<QAbstractButton*>(child) != nullptr ||
+          (qobject_cast<QLabel*>(child) != nullptr && !static_cast<QLabel*>(child)->wordWrap() &&
+           static_cast<QLabel*>(child)->pixmap().isNull());
       if (captioned) {
         EXPECT_GE(child->width(), child->sizeHint().width()) << what << " cuts its caption";
         EXPECT_GE(child->height(), child->fontMetrics().height()) << what << " cuts its caption";
