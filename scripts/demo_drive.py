@@ -112,10 +112,18 @@ class Session:
         os.environ["DISPLAY"] = self.env["DISPLAY"]
         os.environ.pop("AT_SPI_BUS_ADDRESS", None)
 
-    def start_program(self, program, folder):
+    def start_program(self, program, folder, dark=False):
         env = dict(self.env)
         env.update(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", QT_QPA_PLATFORM="xcb",
                    NO_AT_BRIDGE="0")
+        if dark:
+            # A dark desktop theme as a person sets one up: qt6ct with one of its dark colour schemes.
+            config = os.path.join(self.scratch, "dark-config")
+            os.makedirs(os.path.join(config, "qt6ct"), exist_ok=True)
+            with open(os.path.join(config, "qt6ct", "qt6ct.conf"), "w") as conf:
+                conf.write("[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\n"
+                           "custom_palette=true\nstyle=Fusion\n")
+            env.update(QT_QPA_PLATFORMTHEME="qt6ct", XDG_CONFIG_HOME=config)
         # A dialog from the desktop (Help, Open folder) must not reach the user's own session.
         env.pop("XDG_SESSION_TYPE", None)
         with self.log("program") as log:
@@ -503,6 +511,7 @@ def main():
     for name, text in values:
         parser.add_argument(f"--{name}", help=f"the same as {name.upper()}")
     parser.add_argument("--timeout", type=float, default=60, help="seconds to wait for \"Done\" (default 60)")
+    parser.add_argument("--dark-screenshot", help="also save a picture of the window under a dark desktop theme")
     args = parser.parse_args()
     for name, _ in values:
         given = [v for v in (getattr(args, f"_{name}"), getattr(args, name)) if v is not None]
@@ -541,6 +550,20 @@ def main():
         status = close_window(session, window_id)
         if status != 0:
             raise Failure(f"the program ended with status {status} after its window was closed")
+        if args.dark_screenshot:
+            # The same list once more, under a dark desktop theme.
+            session.start_program(os.path.abspath(program), args.folder, dark=True)
+            window.app = None  # the accessible application of the program that has ended
+            frames = (window.atspi.ROLE_FRAME, window.atspi.ROLE_WINDOW)
+            window.wait("the window \"GlimmerFetch\" on a dark theme",
+                        lambda: window.top_level("GlimmerFetch", frames), 30)
+            window.move_pointer_away()
+            time.sleep(0.5)
+            window_id = screenshot(session, args.dark_screenshot)
+            status = close_window(session, window_id)
+            if status != 0:
+                raise Failure(f"the program ended with status {status} after its dark window was closed")
+            print(f"Dark screenshot: {os.path.abspath(args.dark_screenshot)}")
         if not os.path.isfile(downloaded):
             raise Failure(f"the task is \"Done\" but {downloaded} is not there")
         print(f"Screenshot: {os.path.abspath(args.screenshot)}")

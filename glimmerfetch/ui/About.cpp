@@ -1,11 +1,15 @@
 #include "glimmerfetch/ui/About.h"
 
-#include <QDesktopServices>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
 #include <QUrl>
+
+#include "glimmerfetch/ui/dialog_support.h"
+#include "glimmerfetch/ui/theme.h"
 
 namespace gf::ui {
 
@@ -41,23 +45,39 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
   ParamLabel1->setObjectName("ParamLabel1");
   ParamLabel1->setGeometry(40, 184, 313, 65);
   ParamLabel1->setAutoFillBackground(true);
-  ParamLabel1->setBackgroundRole(QPalette::Button);
+  ParamLabel1->setBackgroundRole(QPalette::Window);
   ParamLabel1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   ParamLabel1->setWordWrap(true);
   ParamLabel1->setTextFormat(Qt::RichText);
-  ParamLabel1->setText(
-      "<span style=\"font-family: Tahoma, sans-serif; font-size: 10pt; color: #00000A;\">"
-      "<b style=\"white-space: nowrap;\">The Youtube video downloader.</b> "
-      "<b style=\"white-space: nowrap;\">Version 1.0.1</b><br></span>");
+  apply_text_colours();
   ParamLabel1->setTextInteractionFlags(Qt::LinksAccessibleByKeyboard | Qt::LinksAccessibleByMouse);
   connect(ParamLabel1, &QLabel::linkActivated, this, [this](const QString& target) { ParamLabel1ParamClick(target); });
 
   setFixedSize(385, 266);
 }
 
+void TAboutForm::apply_text_colours() {
+  // The text's colour and the face it lies on are set together, so a dark theme cannot leave
+  // near-black text on a dark face.
+  const colour_pair colours = about_text_colours(QGuiApplication::palette());
+  QPalette face = ParamLabel1->palette();
+  face.setColor(QPalette::Window, colours.background);
+  face.setColor(QPalette::WindowText, colours.text);
+  ParamLabel1->setPalette(face);
+  ParamLabel1->setText(
+      QStringLiteral("<span style=\"font-family: Tahoma, sans-serif; font-size: 10pt; color: %1;\">"
+                     "<b style=\"white-space: nowrap;\">The Youtube video downloader.</b> "
+                     "<b style=\"white-space: nowrap;\">Version 1.0.1</b><br></span>")
+          .arg(colours.text.name()));
+}
+
+void TAboutForm::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ApplicationPaletteChange) apply_text_colours();
+  QDialog::changeEvent(event);
+}
+
 void TAboutForm::ParamLabel1ParamClick(const QString& target) {
-  // A link the desktop cannot open is not reported.
-  QDesktopServices::openUrl(QUrl(target));
+  open_on_desktop(this, QUrl(target), target);
 }
 
 }  // namespace gf::ui

@@ -16,6 +16,12 @@ class TAboutForm : public QDialog {
 
   QLabel* Image1 = nullptr;
   QLabel* ParamLabel1 = nullptr;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void apply_text_colours();
 };
 
 }  // namespace gf::ui

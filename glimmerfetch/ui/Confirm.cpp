@@ -20,10 +20,11 @@ TConfirmForm::TConfirmForm(QWidget* parent) : QDialog(parent) {
 
   Yes = new QPushButton("Yes", this);
   Yes->setObjectName("Yes");
-  Yes->setGeometry(16, 56, 75, std::max(25, Yes->sizeHint().height()));
+  // Designed 75 x 25; a large desktop font gets what its captions need.
+  Yes->setGeometry(16, 56, std::max(75, Yes->sizeHint().width()), std::max(25, Yes->sizeHint().height()));
   No = new QPushButton("No", this);
   No->setObjectName("No");
-  No->setGeometry(120, 56, 75, std::max(25, No->sizeHint().height()));
+  No->setGeometry(120, 56, std::max(75, No->sizeHint().width()), std::max(25, No->sizeHint().height()));
   setTabOrder(Yes, No);
   setFixedSize(225, 103);
 

@@ -1,12 +1,13 @@
 #include "glimmerfetch/ui/Gf_main.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLayout>
 #include <QLabel>
@@ -18,6 +19,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QUrl>
+#include <QTimer>
+#include <QWindow>
 #include <charconv>
 
 #include "glimmerfetch/downloading/add_task.h"
@@ -29,6 +32,8 @@
 #include "glimmerfetch/ui/Search_form.h"
 #include "glimmerfetch/ui/About.h"
 #include "glimmerfetch/ui/dialog_support.h"
+#include "glimmerfetch/ui/help_window.h"
+#include "glimmerfetch/ui/theme.h"
 #include "glimmerfetch/ui/progress_delegate.h"
 #include "glimmerfetch/ui/svg_picture.h"
 
@@ -68,6 +73,7 @@ TGF_MainForm::TGF_MainForm(std::string start_folder, task_state state, QWidget* 
   build_menus();
   build_toolbar();
   build_grid();
+  set_shortcuts();
 
   StopDownloadBtn->setEnabled(false);
   DelDownloadBtn->setEnabled(false);
@@ -119,6 +125,24 @@ void TGF_MainForm::build_menus() {
   DownloadAgain =
       PopupMenu2->addAction(picture("redownload"), "Download this again", this, &TGF_MainForm::DownloadAgainClick);
   DownloadAgain->setObjectName("DownloadAgain");
+}
+
+void TGF_MainForm::set_shortcuts() {
+  NewURL->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+  SearchVideo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  DeleteFromList->setShortcut(QKeySequence(Qt::Key_Delete));
+  DownloadAgain->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  // Qt's standard Preferences key is empty on X11 desktops.
+  Options->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  Help1->setShortcut(QKeySequence(Qt::Key_F1));
+  // The context menu is only there while open; its keys live on the window.
+  for (QAction* item : PopupMenu2->actions()) item->setShortcutVisibleInContextMenu(true);
+  addActions(PopupMenu2->actions());
+  auto* quit = new QAction("Close", this);
+  quit->setObjectName("CloseWindow");
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(quit, &QAction::triggered, this, &QWidget::close);
+  addAction(quit);
 }
 
 void TGF_MainForm::build_toolbar() {
@@ -204,10 +228,7 @@ void TGF_MainForm::build_grid() {
   header->setHighlightSections(false);
   header->setSectionResizeMode(QHeaderView::Fixed);
   AdvStringGrid1->verticalHeader()->setDefaultSectionSize(20);
-  AdvStringGrid1->setStyleSheet(
-      "QTableWidget { background-color: silver; gridline-color: #ebedf1; }"
-      "QTableWidget::item { background-color: white; color: black; }"
-      "QTableWidget::item:selected { background-color: #f1c15e; color: black; }");
+  apply_grid_colours();
 
   // SN 30, Title 400, Status 50, Bytes 80, widened where this desktop's font needs more room for the
   // longest status and size texts; the title gives up what that and the vertical scroll bar take.
@@ -224,6 +245,16 @@ void TGF_MainForm::build_grid() {
   AdvStringGrid1->setColumnWidth(3, bytes);
   set_row(1, {});
   AdvStringGrid1->setCurrentCell(0, 0);
+}
+
+void TGF_MainForm::apply_grid_colours() {
+  AdvStringGrid1->setStyleSheet(grid_style_sheet(QGuiApplication::palette()));
+}
+
+void TGF_MainForm::changeEvent(QEvent* event) {
+  // The desktop switched between a light and a dark theme.
+  if (event->type() == QEvent::ApplicationPaletteChange) apply_grid_colours();
+  QMainWindow::changeEvent(event);
 }
 
 void TGF_MainForm::set_row(int32_t row, const detail_thing& texts) {
@@ -276,6 +307,7 @@ void TGF_MainForm::FormShow() {
   AdvStringGrid1->setRowCount(rows > 0 ? rows : 1);
   for (int32_t row = 1; row <= rows; ++row)
     if (const auto record = state_.task_table.record_at_row(row)) set_row(row, *record);
+  refresh_row_commands();
 }
 
 bool TGF_MainForm::FormClose() {
@@ -293,11 +325,55 @@ void TGF_MainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-void TGF_MainForm::NewURLClick() { gf::NewURLClick(*env_); }
+void TGF_MainForm::NewURLClick() {
+  // A command given while an attempt waits for the service (its keys still reach the window) would
+  // start a second attempt inside the first, sharing its dialogs.
+  if (attempt_running_) return;
+  run_add_task_attempt();
+}
+
+void TGF_MainForm::run_add_task_attempt() {
+  attempt_running_ = true;
+  gf::NewURLClick(*env_);
+  attempt_running_ = false;
+  if (waiting_addresses_.isEmpty()) return;
+  const QString next = waiting_addresses_.takeFirst();
+  QMetaObject::invokeMethod(this, [this, next] { offer_address(next); }, Qt::QueuedConnection);
+}
 
 void TGF_MainForm::offer_address(const QString& address) {
+  if (attempt_running_) {
+    waiting_addresses_.append(address);
+    return;
+  }
   forms_.down->set_address(address);
-  NewURLClick();
+  run_add_task_attempt();
+}
+
+void TGF_MainForm::take_handed_over_address(const QString& address) {
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+  if (!address.isEmpty()) offer_address_when_placed(address);
+}
+
+void TGF_MainForm::offer_address_when_placed(const QString& address) { offer_when_placed(address, 0); }
+
+void TGF_MainForm::offer_when_placed(const QString& address, int tries) {
+  // Another of the window's dialogs is open (options, about, search): the address waits until it is
+  // closed rather than opening inside it.
+  if (!attempt_running_ && QApplication::activeModalWidget() != nullptr) {
+    QTimer::singleShot(100, this, [this, address] { offer_when_placed(address, 0); });
+    return;
+  }
+  // Until the window system has shown the window its position is not known, and the dialog would open
+  // far from it. Wait for that a short while, then offer the address anyway.
+  const bool placed = windowHandle() != nullptr && windowHandle()->isExposed();
+  if (placed || tries >= 100) {
+    offer_address(address);
+    return;
+  }
+  QTimer::singleShot(20, this, [this, address, tries] { offer_when_placed(address, tries + 1); });
 }
 
 void TGF_MainForm::SearchVideoClick() {
@@ -330,12 +406,20 @@ void TGF_MainForm::AboutClick() {
 }
 
 void TGF_MainForm::Help1Click() {
-  const QString path = qtext(start_folder_ + "/gh.chm");
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
+  // Read in the program's own window: most desktops have no viewer for the format.
+  std::unique_ptr<help_file> file = help_file::open(qtext(start_folder_ + "/gh.chm"));
+  if (!file) {
     show_message_box(this, "Help file not found.", frameGeometry().topLeft() + QPoint(150, 50));
-  file.close();
-  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return;
+  }
+  if (help_ == nullptr) {
+    help_ = new help_window(this);
+    place_beside(help_, this, 40, 40);
+  }
+  help_->show_file(std::move(file));
+  help_->show();
+  help_->raise();
+  help_->activateWindow();
 }
 
 bool TGF_MainForm::transferring(int32_t row) const {
@@ -373,10 +457,11 @@ void TGF_MainForm::DownloadAgainClick() {
 }
 
 void TGF_MainForm::OpenTheFolderClick() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(qtext(state_.settings.save_folder_path())));
+  const QString folder = qtext(state_.settings.save_folder_path());
+  open_on_desktop(this, QUrl::fromLocalFile(folder), QStringLiteral("the folder %1").arg(folder));
 }
 
-void TGF_MainForm::AdvStringGrid1MouseDown(const QPoint& cursor) {
+void TGF_MainForm::refresh_row_commands() {
   const int32_t row = selected_row();
   const bool running = transferring(row);
   for (QAction* item : PopupMenu2->actions()) item->setEnabled(row > 0);
@@ -384,12 +469,17 @@ void TGF_MainForm::AdvStringGrid1MouseDown(const QPoint& cursor) {
   const QTableWidgetItem* title = row > 0 ? AdvStringGrid1->item(row - 1, 1) : nullptr;
   if ((title != nullptr && title->text() == QString::fromUtf8(placeholder_title)) || running)
     DownloadAgain->setEnabled(false);
+}
+
+void TGF_MainForm::AdvStringGrid1MouseDown(const QPoint& cursor) {
+  refresh_row_commands();
   PopupMenu2->popup(cursor);
 }
 
 void TGF_MainForm::AdvStringGrid1MouseUp() {
   StopDownloadBtn->setEnabled(transferring(selected_row()));
   DelDownloadBtn->setEnabled(true);
+  refresh_row_commands();
 }
 
 bool TGF_MainForm::eventFilter(QObject* watched, QEvent* event) {

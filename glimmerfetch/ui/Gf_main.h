@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@ class TConfirmForm;
 class TSearchForm;
 class TPickDownloadForm;
 class TAboutForm;
+class help_window;
 
 // The task state the window shows and changes; the program passes its one instance of each.
 struct task_state {
@@ -75,13 +77,21 @@ class TGF_MainForm : public QMainWindow {
   int32_t selected_row() const;
 
   task_desktop& desktop() { return desktop_; }
+  // The help window, once Help has opened it.
+  help_window* help() const { return help_; }
   task_environment& environment() { return *env_; }
   row_handle_map& row_handles() { return row_handles_; }
   const std::string& start_folder() const { return start_folder_; }
 
   // Puts `address` into the Add-URL dialog's box and runs the add-task procedure, as "Download this
   // again" does; for an address given on the command line or dropped onto the window.
+  // An address that arrives while an add-task attempt runs waits for it to end, then runs once.
   void offer_address(const QString& address);
+  // An address handed over by a later start in this folder (empty: none): the window comes to the
+  // front and, once it is placed on the screen, offers the address.
+  void take_handed_over_address(const QString& address);
+  // As offer_address, once the window has its place on the screen, so the dialog opens beside it.
+  void offer_address_when_placed(const QString& address);
 
   void FormShow();
   // False when the window must stay open ("list_maximum" is not a number).
@@ -122,6 +132,7 @@ class TGF_MainForm : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -130,6 +141,15 @@ class TGF_MainForm : public QMainWindow {
   void build_menus();
   void build_toolbar();
   void build_grid();
+  void set_shortcuts();
+  // The grid's colours for the desktop's palette (theme.h).
+  void apply_grid_colours();
+  // The row commands' enabling for the selected row, kept current so that their keys act as the
+  // context menu would.
+  void refresh_row_commands();
+  // One add-task attempt at a time: runs it, then the first address that waited for it.
+  void run_add_task_attempt();
+  void offer_when_placed(const QString& address, int tries);
   std::optional<int32_t> list_maximum();
   void place_and_run(QDialog* dialog, int dx, int dy);
   std::string list_path() const;
@@ -143,6 +163,9 @@ class TGF_MainForm : public QMainWindow {
   dialogs forms_;
   std::unique_ptr<task_environment> env_;
   bool shown_ = false;
+  bool attempt_running_ = false;
+  help_window* help_ = nullptr;
+  QStringList waiting_addresses_;
 };
 
 }  // namespace gf::ui

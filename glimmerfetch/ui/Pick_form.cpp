@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "glimmerfetch/ui/dialog_support.h"
+#include "glimmerfetch/ui/theme.h"
 
 namespace gf::ui {
 namespace {
@@ -79,8 +80,11 @@ void TPickDownloadForm::LabelMouseMove(QLabel* label, const QPoint& position) {
   }
   if (position.x() < 0 || position.x() > label->width() || position.y() < 0 || position.y() > label->height())
     return;
+  // The link colour of some dark themes is too dark to read on the dialog's face.
+  const colour_pair colours = hot_line_colours(palette());
   QPalette hot = label->palette();
-  hot.setColor(QPalette::WindowText, palette().color(QPalette::Link));
+  hot.setColor(QPalette::WindowText, colours.text);
+  hot.setColor(QPalette::Window, colours.background);
   label->setPalette(hot);
   label->setCursor(Qt::PointingHandCursor);
   QFont underlined = label->font();

@@ -1,10 +1,13 @@
 #include "glimmerfetch/ui/dialog_support.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QUrl>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "glimmerfetch/config/Config_template.h"
+#include "glimmerfetch/ui/theme.h"
 
 namespace gf::ui {
 
@@ -21,6 +24,12 @@ void show_message_box(QWidget* owner, const QString& text, std::optional<QPoint>
   box.exec();
 }
 
+bool open_on_desktop(QWidget* owner, const QUrl& url, const QString& what) {
+  if (QDesktopServices::openUrl(url)) return true;
+  show_message_box(owner, QStringLiteral("Could not open %1.\nThis desktop has no program set to open it.").arg(what));
+  return false;
+}
+
 folder_browser system_folder_browser() {
   return [](QWidget* owner, const QString& title) {
     return QFileDialog::getExistingDirectory(owner, title, QString(), QFileDialog::ShowDirsOnly);
@@ -33,13 +42,14 @@ void place_beside(QWidget* window, const QWidget* anchor, int dx, int dy) {
 }
 
 void style_glass_button(QPushButton* button, const QString& top, const QString& bottom) {
-  button->setStyleSheet(QString("QPushButton { color: white; font-weight: bold; border: 1px solid black;"
+  const QString caption = glass_caption(QColor(top), QColor(bottom)).name();
+  button->setStyleSheet(QString("QPushButton { color: %3; font-weight: bold; border: 1px solid black;"
                                 " border-radius: 6px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
                                 " stop:0 %1, stop:1 %2); }"
                                 "QPushButton:hover { border: 2px solid #8dbeff; }"
                                 "QPushButton:focus { border: 2px solid #ffb58d; }"
                                 "QPushButton:pressed { background: %2; }")
-                            .arg(top, bottom));
+                            .arg(top, bottom, caption));
 }
 
 QString qtext(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QPushButton;
+class QUrl;
 class QWidget;
 
 namespace gf::ui {
@@ -16,6 +17,10 @@ namespace gf::ui {
 // top-left corner is put there (screen pixels); otherwise the platform places it.
 void show_message_box(QWidget* owner, const QString& text, std::optional<QPoint> top_left = std::nullopt,
                       bool error_icon = false);
+
+// Asks the desktop to open `url`. When it has no program for it, a message box says what could not be
+// opened (`what`, as a person would name it) and why; false then.
+bool open_on_desktop(QWidget* owner, const QUrl& url, const QString& what);
 
 // Asks for a folder; the empty text when the user cancels. The dialogs hold one each so that tests can
 // answer in its place.
@@ -27,8 +32,8 @@ inline constexpr const char* select_folder_title = "Select folder to store video
 // Moves `window` so that its frame's top-left corner lies `dx`, `dy` pixels from that of `anchor`.
 void place_beside(QWidget* window, const QWidget* anchor, int dx, int dy);
 
-// The glass look of the dialogs' buttons: a face fading from `top` to `bottom`, dark enough below for the
-// white caption, a black edge, a light-blue glow under the pointer and a visible focus ring.
+// The glass look of the dialogs' buttons: a face fading from `top` to `bottom` under a caption that reads
+// on it, a black edge, a light-blue glow under the pointer and a visible focus ring.
 void style_glass_button(QPushButton* button, const QString& top, const QString& bottom);
 
 // Local text <-> QString (both UTF-8 here).

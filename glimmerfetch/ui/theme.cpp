@@ -1,0 +1,96 @@
+#include "glimmerfetch/ui/theme.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gf::ui {
+namespace {
+
+double channel(double c) {
+  return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& c) {
+  const QColor rgb = c.toRgb();
+  return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+QColor mix(const QColor& a, const QColor& b, double t) {
+  return QColor::fromRgbF(static_cast<float>(a.redF() * (1 - t) + b.redF() * t),
+                          static_cast<float>(a.greenF() * (1 - t) + b.greenF() * t),
+                          static_cast<float>(a.blueF() * (1 - t) + b.blueF() * t));
+}
+
+const QColor designed_black(0x00, 0x00, 0x0A);
+const QColor selection_orange(0xf1, 0xc1, 0x5e);
+
+}  // namespace
+
+double contrast_ratio(const QColor& a, const QColor& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool is_dark(const QPalette& palette) {
+  return luminance(palette.color(QPalette::Window)) < luminance(palette.color(QPalette::WindowText));
+}
+
+QColor readable_on(const QColor& wanted, const QColor& background) {
+  if (contrast_ratio(wanted, background) >= readable_contrast) return wanted;
+  const QColor black(Qt::black), white(Qt::white);
+  return contrast_ratio(black, background) >= contrast_ratio(white, background) ? black : white;
+}
+
+grid_colours grid_colours_for(const QPalette& palette) {
+  grid_colours g;
+  g.selection = {Qt::black, selection_orange};
+  if (!is_dark(palette)) {
+    g.frame = QColor(0xc0, 0xc0, 0xc0);  // silver
+    g.lines = QColor(0xeb, 0xed, 0xf1);
+    g.cell = {Qt::black, Qt::white};
+    return g;
+  }
+  const QColor base = palette.color(QPalette::Base);
+  g.frame = palette.color(QPalette::Window);
+  g.lines = mix(base, palette.color(QPalette::Text), 0.25);
+  g.cell = {readable_on(palette.color(QPalette::Text), base), base};
+  return g;
+}
+
+QString grid_style_sheet(const QPalette& palette) {
+  const grid_colours g = grid_colours_for(palette);
+  return QStringLiteral(
+             "QTableWidget { background-color: %1; gridline-color: %2; }"
+             "QTableWidget::item { background-color: %3; color: %4; }"
+             "QTableWidget::item:selected { background-color: %5; color: %6; }")
+      .arg(g.frame.name(), g.lines.name(), g.cell.background.name(), g.cell.text.name(),
+           g.selection.background.name(), g.selection.text.name());
+}
+
+colour_pair about_text_colours(const QPalette& palette) {
+  const QColor face = palette.color(QPalette::Button);
+  const QColor text = is_dark(palette) ? palette.color(QPalette::ButtonText) : designed_black;
+  return {readable_on(text, face), face};
+}
+
+QColor glass_caption(const QColor& top, const QColor& bottom) {
+  // The caption covers about the middle half of the button's height.
+  const QColor shades[] = {mix(top, bottom, 0.25), mix(top, bottom, 0.5), mix(top, bottom, 0.75)};
+  const auto worst = [&](const QColor& text) {
+    double least = 21;
+    for (const QColor& s : shades) least = std::min(least, contrast_ratio(text, s));
+    return least;
+  };
+  const QColor white(Qt::white), black(Qt::black);
+  return worst(white) >= readable_contrast || worst(white) >= worst(black) ? white : black;
+}
+
+colour_pair link_colours(const QPalette& palette, QPalette::ColorRole role) {
+  const QColor face = palette.color(role);
+  QColor link = palette.color(QPalette::Link);
+  if (contrast_ratio(link, face) < readable_contrast)
+    link = luminance(face) < 0.18 ? QColor(0x8a, 0xb4, 0xf8) : QColor(0x00, 0x00, 0xcc);
+  return {readable_on(link, face), face};
+}
+
+}  // namespace gf::ui

@@ -1,0 +1,53 @@
+// The designed colours, kept on a light desktop and made readable on a dark one: wherever a text colour
+// is set, its background is set too, and every such pair keeps a contrast ratio of at least 4.5:1.
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+namespace gf::ui {
+
+// The contrast ratio of two colours as accessibility guidelines define it, from 1 to 21.
+double contrast_ratio(const QColor& a, const QColor& b);
+inline constexpr double readable_contrast = 4.5;
+
+// Whether the desktop's palette draws dark windows with light text.
+bool is_dark(const QPalette& palette);
+
+// `wanted` when it reads on `background`; else black or white, whichever reads better.
+QColor readable_on(const QColor& wanted, const QColor& background);
+
+// A text colour and the background it is drawn on.
+struct colour_pair {
+  QColor text;
+  QColor background;
+};
+
+// The task grid: the designed silver frame, white cells with black text and the orange selection on a
+// light desktop; on a dark one the desktop's own base and text colours, the selection kept.
+struct grid_colours {
+  QColor frame;  // around and below the rows
+  QColor lines;
+  colour_pair cell;
+  colour_pair selection;
+};
+grid_colours grid_colours_for(const QPalette& palette);
+QString grid_style_sheet(const QPalette& palette);
+
+// The about box's text: the designed near-black on the button face, or the desktop's pair on a dark one.
+colour_pair about_text_colours(const QPalette& palette);
+
+// The caption of a glass button fading from `top` to `bottom`: the colour that reads on every shade
+// behind the text.
+QColor glass_caption(const QColor& top, const QColor& bottom);
+
+// A link drawn on the palette's `face` (the window's face, or the base of a text view): the desktop's
+// link colour where it reads there; some dark themes keep a dark blue that does not.
+colour_pair link_colours(const QPalette& palette, QPalette::ColorRole face);
+// The pointed-at line of the result picker, drawn as a link on the dialog's face.
+inline colour_pair hot_line_colours(const QPalette& palette) {
+  return link_colours(palette, QPalette::Window);
+}
+
+}  // namespace gf::ui

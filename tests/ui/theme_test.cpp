@@ -1,0 +1,219 @@
+// The designed look under the desktop's theme: every designed text measured against what it is drawn on,
+// on a light and on a dark palette, and nothing clipped when the desktop's font is 14 pt.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <map>
+
+#include "glimmerfetch/downloading/task_desktop.h"
+#include "glimmerfetch/ui/About.h"
+#include "glimmerfetch/ui/Confirm.h"
+#include "glimmerfetch/ui/Down_form.h"
+#include "glimmerfetch/ui/Option.h"
+#include "glimmerfetch/ui/Pick_form.h"
+#include "glimmerfetch/ui/Search_form.h"
+#include "glimmerfetch/ui/Select.h"
+#include "glimmerfetch/ui/help_window.h"
+#include "glimmerfetch/ui/program.h"
+#include "glimmerfetch/ui/theme.h"
+#include "tests/support/temp_folder.h"
+
+namespace gf::ui {
+namespace {
+
+// A dark theme as desktops ship them, with a link colour too dark for its windows.
+QPalette dark_palette() {
+  QPalette p;
+  p.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+  p.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+  p.setColor(QPalette::Base, QColor(0x23, 0x23, 0x23));
+  p.setColor(QPalette::AlternateBase, QColor(0x2b, 0x2b, 0x2b));
+  p.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+  p.setColor(QPalette::Button, QColor(0x3c, 0x3c, 0x3c));
+  p.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+  p.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+  p.setColor(QPalette::HighlightedText, Qt::white);
+  p.setColor(QPalette::Link, QColor(0x1a, 0x3a, 0x8a));
+  p.setColor(QPalette::Mid, QColor(0x50, 0x50, 0x50));
+  return p;
+}
+
+// The contrast of what is drawn in `area` of `picture`: the commonest colour there is the background,
+// the pixel farthest from it the text.
+double measured_contrast(const QImage& picture, const QRect& area) {
+  std::map<QRgb, int> counts;
+  const QRect inside = area.intersected(picture.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) ++counts[picture.pixel(x, y)];
+  if (counts.empty()) return 0;
+  QRgb background = counts.begin()->first;
+  for (const auto& [colour, n] : counts)
+    if (n > counts[background]) background = colour;
+  double best = 1;
+  for (const auto& [colour, n] : counts)
+    best = std::max(best, contrast_ratio(QColor(colour), QColor(background)));
+  return best;
+}
+
+class ThemeTest : public test::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    saved_palette_ = QApplication::palette();
+    saved_font_ = QApplication::font();
+    write_file(path("GlimmerFetch.conf"),
+               "using_proxy = false\r\nproxy = http://127.0.0.1:9\r\nsave_folder = " + folder +
+                   "\r\nlist_maximum = 100\r\nlog_out = false\r\n");
+    write_file(path("glimmerfetch.lst"), "aaaaaaaaaaa/First clip with a long title/done/1.51 KB\n");
+  }
+  void TearDown() override {
+    windows_.reset();
+    QApplication::setPalette(saved_palette_);
+    QApplication::setFont(saved_font_);
+    TempFolderTest::TearDown();
+  }
+  program_windows& start() {
+    windows_ = std::make_unique<program_windows>(folder,
+                                                 task_state{list_, table_, running_, task_count_, settings_});
+    windows_->main.show();
+    return *windows_;
+  }
+  void fill_dialogs() {
+    format_offer offer;
+    offer.lines = {"video:webm , vp8.0,+vorbis , 1280x720", "video:mp4 , avc1.64001F,+mp4a.40.2 , 1280x720"};
+    offer.title = "A generated clip";
+    offer.length_line = "Time: 2.5 Minutes";
+    windows_->select->fill(offer);
+    windows_->pick->set_results({{"aaaaaaaaaaa", "First result"}, {"bbbbbbbbbbb", "Second result"}});
+  }
+
+  QPalette saved_palette_;
+  QFont saved_font_;
+  ListMake list_;
+  task_records table_;
+  running_counter running_;
+  std::atomic<int32_t> task_count_{0};
+  runtime_settings settings_;
+  std::unique_ptr<program_windows> windows_;
+};
+
+TEST_F(ThemeTest, EveryDesignedTextReadsOnLightAndDarkDesktops) {
+  const struct {
+    const char* name;
+    QPalette palette;
+  } desktops[] = {{"light", QPalette(Qt::white, QColor(0xef, 0xef, 0xef))}, {"dark", dark_palette()}};
+  for (const auto& desktop : desktops) {
+    QApplication::setPalette(desktop.palette);
+    program_windows& w = start();
+    fill_dialogs();
+    QTableWidget& grid = *w.main.AdvStringGrid1;
+    const QRect cell = grid.visualItemRect(grid.item(0, 1));
+
+    struct pair {
+      const char* name;
+      std::function<QImage()> draw;
+      std::function<QRect()> area;
+    };
+    const auto button_caption = [](QPushButton* b) {
+      const QRect text = b->fontMetrics().boundingRect(b->text());
+      return QRect(QPoint(0, 0), text.size() + QSize(4, 2))
+          .translated(b->rect().center() - QPoint(text.width() / 2 + 2, text.height() / 2 + 1));
+    };
+    QLabel* line = w.pick->lines().front();
+    help_window help;
+    help.Page->setHtml("<p><a href=\"adding.htm\">Adding a video</a></p>");
+    help.show();
+    const std::vector<pair> pairs = {
+        {"grid cell", [&] { return grid.viewport()->grab().toImage(); }, [&] { return cell; }},
+        {"selected grid cell",
+         [&] {
+           grid.selectRow(0);
+           QImage shot = grid.viewport()->grab().toImage();
+           grid.clearSelection();
+           return shot;
+         },
+         [&] { return cell; }},
+        {"about text", [&] { return w.about->ParamLabel1->grab().toImage(); },
+         [&] { return w.about->ParamLabel1->rect(); }},
+        {"format dialog's OK", [&] { return w.select->OK->grab().toImage(); },
+         [&] { return button_caption(w.select->OK); }},
+        {"search's Go Search", [&] { return w.search->Go->grab().toImage(); },
+         [&] { return button_caption(w.search->Go); }},
+        {"options' Apply", [&] { return w.option->Apply->grab().toImage(); },
+         [&] { return button_caption(w.option->Apply); }},
+        {"result picker's pointed-at line",
+         [&] {
+           w.pick->show();
+           w.pick->LabelMouseMove(line, line->rect().center());
+           return line->grab().toImage();
+         },
+         [&] { return line->rect(); }},
+        {"a link in the help window", [&] { return help.Page->viewport()->grab().toImage(); },
+         [&] {
+           const QFontMetrics m(help.Page->font());
+           return QRect(0, 0, m.horizontalAdvance("Adding a video") + 16, m.height() + 16);
+         }},
+        {"format dialog's length label", [&] { return w.select->Label2->grab().toImage(); },
+         [&] { return w.select->Label2->rect(); }},
+    };
+    for (const pair& p : pairs) {
+      const QImage shot = p.draw();
+      EXPECT_GE(measured_contrast(shot, p.area()), readable_contrast) << desktop.name << ": " << p.name;
+    }
+    if (std::string(desktop.name) == "dark") {
+      // The grid is no bright block on a dark desktop.
+      const QImage shot = grid.viewport()->grab().toImage();
+      EXPECT_LT(QColor(shot.pixel(cell.left() + 2, cell.top() + 2)).lightness(), 128);
+    }
+    w.pick->hide();
+    windows_.reset();
+  }
+}
+
+// With the desktop's font at 14 pt, every caption and text of the dialogs fits in its control and every
+// control in its window.
+TEST_F(ThemeTest, NothingIsClippedWithA14PointFont) {
+  QFont large = QApplication::font();
+  large.setPointSize(14);
+  QApplication::setFont(large);
+  program_windows& w = start();
+  fill_dialogs();
+  const std::vector<QWidget*> windows = {w.down.get(),   w.select.get(), w.option.get(), w.confirm.get(),
+                                         w.search.get(), w.pick.get(),   w.about.get()};
+  for (QWidget* window : windows) {
+    window->ensurePolished();
+    const std::string name = window->objectName().toStdString();
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+      if (child->isHidden() || child->parentWidget() == nullptr || child->windowType() != Qt::Widget)
+        continue;
+      const std::string what = name + "/" + child->objectName().toStdString();
+      if (!child->objectName().isEmpty() && !child->objectName().startsWith("qt_")) {
+        EXPECT_TRUE(child->parentWidget()->rect().contains(child->geometry()))
+            << what << " lies outside its parent";
+      }
+      const bool captioned =
+          qobject_cast<QAbstractButton*>(child) != nullptr ||
+          (qobject_cast<QLabel*>(child) != nullptr && !static_cast<QLabel*>(child)->wordWrap() &&
+           static_cast<QLabel*>(child)->pixmap().isNull());
+      if (captioned) {
+        EXPECT_GE(child->width(), child->sizeHint().width()) << what << " cuts its caption";
+        EXPECT_GE(child->height(), child->fontMetrics().height()) << what << " cuts its caption";
+      }
+      if (qobject_cast<QLineEdit*>(child) != nullptr || qobject_cast<QComboBox*>(child) != nullptr) {
+        EXPECT_GE(child->height(), child->fontMetrics().height() + 4) << what << " cuts its text";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gf::ui
