@@ -9,6 +9,7 @@
 
 #include "glimmerfetch/downloading/resume.h"
 #include "glimmerfetch/downloading/texts.h"
+#include "glimmerfetch/platform/files.h"
 #include "kovel/Kv.h"
 
 namespace gf {
@@ -254,6 +255,8 @@ void download_worker(task_environment& env, task_id id, download_request request
     store([&] { return env.list.set_file(video_id, request.file_name, request.folder); });
     store([&] { return env.list.set_bytes(video_id, record.bytes); });
     store([&] { return env.list.set_length_text(video_id, request.length_text); });
+    // A record's save cut short by a crash leaves a temporary file beside it; this task owns the name.
+    platform::remove_stale_temporaries(request.folder, {request.file_name + std::string(resume_suffix)});
     write_resume_record(path, {video_id, request.stream_line, total});
 
     transfer_params params;

@@ -30,7 +30,12 @@ void progress_delegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   bar.textVisible = true;
   bar.textAlignment = Qt::AlignCenter;
   bar.state = option.state | QStyle::State_Horizontal;
+  // The cell is white with black text under any desktop theme, so the bar keeps the light colours too.
   bar.palette = option.palette;
+  for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::Button})
+    bar.palette.setColor(role, Qt::white);
+  for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+    bar.palette.setColor(role, Qt::black);
   bar.fontMetrics = option.fontMetrics;
   style->drawControl(QStyle::CE_ProgressBar, &bar, painter, option.widget);
 }

@@ -213,6 +213,9 @@ TEST_F(DownloadTest, StreamsThatCannotBeFetchedEndFailWithoutAFile) {
   } cases[] = {
       {"connection closed before an answer", "dead0000000"},
       {"empty stream", "sz000000000"},
+      {"negative size", "negsize0000"},
+      {"a size no disk here holds (2^62 bytes)", "hugesize000"},
+      {"a size beyond 64 bits", "oversize000"},
   };
   int32_t index = 0;
   for (const auto& c : cases) {
@@ -230,7 +233,8 @@ TEST_F(DownloadTest, StreamsThatCannotBeFetchedEndFailWithoutAFile) {
     EXPECT_EQ(running_.value(), 0) << c.name;
     ++index;
   }
-  for (const auto& name : folder_names()) EXPECT_EQ(name.find("Generated clip"), std::string::npos) << name;
+  // Neither a file nor a partial file: only the list and the log page.
+  for (const auto& name : folder_names()) EXPECT_TRUE(name == "glimmerfetch.lst" || name == "log.htm") << name;
 }
 
 TEST_F(DownloadTest, AStoppedTaskEndsFailAndKeepsItsPartialFile) {
