@@ -103,7 +103,8 @@ KV_API int32_t kv_do3(kv_handle* h, const char* path, int32_t limit, int32_t buf
  *   byte 0. Any other 206 (a range or total that does not fit) returns -3 and leaves the file untouched,
  *   so the caller can start over from 0.
  * A range set with kv_set_range is replaced by this run's own.
- * *kept is stored once the answer's headers are read: the bytes of the file kept (offset or 0).
+ * *kept is stored once the answer's headers are read: the bytes of the file kept (offset or 0); it is
+ * left as it was when no head arrives, for a non-2xx answer and for -3.
  * While running it stores atomically into *done the bytes of the stream now in the file (the kept
  * prefix included) and into *percent 0..100 of `total`; h->body_len is not used for this.
  * Results: 0 once all `total` bytes are in the file (never more), -1 failure (also a body that ends

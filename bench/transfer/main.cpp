@@ -1,8 +1,10 @@
 // Downloads a 256 MiB generated body from a loopback server with kv_do2 and with the curl tool,
 // alternating, three runs each; checks every file and prints the medians. Each download runs in its
 // own process so that its peak RSS and its start-up cost are measured the same way for both.
+// Then kv_do_range: a whole stream past 2^32 (4097 MiB unless given), and a resume of its last 256 MiB
+// after a sparse prefix, each checked byte for byte.
 //
-//   bench_transfer [MiB]      (256 unless given)
+//   bench_transfer [MiB [range MiB]]      (256 and 4097 unless given)
 #include "kovel/Kv.h"
 #include "tools/loopback/answers.h"
 #include "tools/loopback/server.h"
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -78,14 +81,50 @@ int kv_client(const char* address, const char* path, const char* total_text) {
   return result == 0 && percent == 100 ? 0 : 1;
 }
 
+int range_client(const char* address, const char* path, const char* offset_text, const char* total_text) {
+  kv_handle* h = kv_new();
+  int32_t percent = 0;
+  std::int64_t done = 0, kept = -1;
+  const std::int64_t offset = std::atoll(offset_text), total = std::atoll(total_text);
+  int32_t result = kv_init_common(h, address) == 0
+                       ? kv_do_range(h, path, offset, total, &percent, &done, &kept)
+                       : -1;
+  kv_finish(h);
+  kv_delete(h);
+  return result == 0 && percent == 100 && done == total && kept == offset ? 0 : 1;
+}
+
+// Checks the bytes of `path` from `offset` to its end against the pattern.
+bool tail_is_body(const std::string& path, std::uint64_t offset, std::uint64_t size) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
+  std::string block(1 << 20, '\0');
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    std::string_view got(block.data(), static_cast<std::size_t>(in.gcount()));
+    if (gf::loopback::pattern_mismatch(offset, got) != got.size()) return false;
+    offset += got.size();
+  }
+  return offset == size;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--kv-client") return kv_client(argv[2], argv[3], argv[4]);
+  if (argc == 6 && std::string(argv[1]) == "--range-client")
+    return range_client(argv[2], argv[3], argv[4], argv[5]);
 
   const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
   const std::uint64_t size = mib << 20;
-  gf::loopback::server s([size](const gf::loopback::request& req, gf::loopback::connection& conn) {
+  const std::uint64_t range_size = (argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 4097) << 20;
+  std::atomic<std::uint64_t> range_sent{0};
+  gf::loopback::server s([&](const gf::loopback::request& req, gf::loopback::connection& conn) {
+    if (req.target == "/range") {
+      const auto from = gf::loopback::start_ranged(conn, req, range_size);
+      if (from && gf::loopback::send_pattern(conn, *from, range_size - *from, 256 * 1024))
+        range_sent += range_size - *from;
+      return;
+    }
     std::uint64_t n = req.target == "/small" ? (16u << 20) : size;
     gf::loopback::send_generated(conn, n, true, 256 * 1024);
   });
@@ -124,6 +163,31 @@ int main(int argc, char** argv) {
   outcome small =
       run_child({self_path, "--kv-client", s.origin() + "/small", small_file, std::to_string(16u << 20)});
   std::printf("kv_do2 peak RSS for a 16 MiB body: %.1f MiB%s\n", small.peak_mib, small.ok ? "" : " (FAILED)");
+
+  // kv_do_range: the whole stream from 0, then its last 256 MiB after a sparse prefix.
+  const std::string range_file = (dir / "range").string();
+  const std::string range_address = s.origin() + "/range";
+  outcome whole =
+      run_child({self_path, "--range-client", range_address, range_file, "0", std::to_string(range_size)});
+  const bool whole_ok = whole.ok && file_is_body(range_file, range_size);
+  std::filesystem::remove(range_file);
+  const std::uint64_t tail = std::min<std::uint64_t>(256u << 20, range_size - 1);
+  const std::uint64_t offset = range_size - tail;
+  { std::ofstream(range_file, std::ios::binary); }
+  std::filesystem::resize_file(range_file, offset);
+  range_sent = 0;
+  outcome resumed = run_child({self_path, "--range-client", range_address, range_file, std::to_string(offset),
+                               std::to_string(range_size)});
+  const bool resumed_ok = resumed.ok && tail_is_body(range_file, offset, range_size) &&
+                          std::filesystem::file_size(range_file) == range_size;
+  std::printf("kv_do_range %.1f MB/s for %llu bytes from 0%s, peak RSS %.1f MiB\n",
+              static_cast<double>(range_size) / 1e6 / whole.seconds, static_cast<unsigned long long>(range_size),
+              whole_ok ? "" : " (BAD FILE)", whole.peak_mib);
+  std::printf("kv_do_range resume from %llu: %llu bytes sent, %.1f MB/s%s, peak RSS %.1f MiB\n",
+              static_cast<unsigned long long>(offset), static_cast<unsigned long long>(range_sent.load()),
+              static_cast<double>(tail) / 1e6 / resumed.seconds, resumed_ok ? "" : " (BAD FILE)",
+              resumed.peak_mib);
+  all_ok = all_ok && whole_ok && resumed_ok && range_sent.load() == tail;
   std::filesystem::remove_all(dir);
 
   double kv_rate = median(kv_rates);

@@ -102,7 +102,7 @@ TEST(Cleanup, EveryStateCanBeFinishedAndDeleted) {
   kv_delete(nullptr);
 }
 
-TEST(Library, ExportsOnlyTheFourteenFunctions) {
+TEST(Library, ExportsOnlyItsFunctions) {
   FILE* out = ::popen("nm -D --defined-only " KOVEL_LIBRARY, "r");
   ASSERT_NE(out, nullptr);
   std::set<std::string> names;
@@ -116,7 +116,7 @@ TEST(Library, ExportsOnlyTheFourteenFunctions) {
   const std::set<std::string> expected = {"kv_new",         "kv_delete",     "kv_init",   "kv_init_common",
                                           "kv_init_search", "kv_proxy",      "kv_finish", "kv_random",
                                           "kv_random_2",    "kv_get_length", "kv_do",     "kv_set_range",
-                                          "kv_do2",         "kv_do3"};
+                                          "kv_do2",         "kv_do3",        "kv_get_length64", "kv_do_range"};
   EXPECT_EQ(names, expected);
 }
 

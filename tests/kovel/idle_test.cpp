@@ -16,11 +16,14 @@ using kovel_test::PrintTo;
 using namespace gf::loopback;
 using namespace std::chrono_literals;
 
+using run_fn = int32_t (*)(kv_handle*, const std::string&);
+
 struct idle_case {
   const char* name;
   bool head;
   std::uint64_t bytes;
-  bool stream;  // kv_do2 into a file, else kv_do
+  run_fn run;
+  bool stream;  // the run writes into a file
 };
 
 int32_t run_do2(kv_handle* h, const std::string& path) {
@@ -35,10 +38,18 @@ int32_t run_do(kv_handle* h, const std::string&) {
   return kv_do(h, &length, &body);
 }
 
+int32_t run_do_range(kv_handle* h, const std::string& path) {
+  int32_t percent = 0;
+  std::int64_t done = 0, kept = 0;
+  return kv_do_range(h, path.c_str(), 0, 1'000'000, &percent, &done, &kept);
+}
+
 const idle_case idle_cases[] = {
-    {"StreamSilentFromTheStart", false, 0, true},
-    {"StreamSilentAfterSomeBytes", true, 50'000, true},
-    {"MemorySilentAfterTheHead", true, 0, false},
+    {"StreamSilentFromTheStart", false, 0, run_do2, true},
+    {"StreamSilentAfterSomeBytes", true, 50'000, run_do2, true},
+    {"MemorySilentAfterTheHead", true, 0, run_do, false},
+    {"RangeSilentFromTheStart", false, 0, run_do_range, true},
+    {"RangeSilentAfterSomeBytes", true, 50'000, run_do_range, true},
 };
 
 class Idle : public gf::test::TempFolderTest, public testing::WithParamInterface<idle_case> {
@@ -59,7 +70,7 @@ TEST_P(Idle, RunFailsAfterTheLimit) {
   ASSERT_TRUE(s.listening());
   handle_ptr h = new_handle();
   ASSERT_EQ(kv_init_common(h.get(), (s.origin() + "/v").c_str()), 0);
-  EXPECT_EQ((c.stream ? run_do2 : run_do)(h.get(), path("video.bin")), -1);
+  EXPECT_EQ(c.run(h.get(), path("video.bin")), -1);
   if (c.stream) {
     EXPECT_EQ(read_file(path("video.bin")).size(), c.bytes);
   }

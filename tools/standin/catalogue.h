@@ -68,7 +68,7 @@ class catalogue {
 
   // Known ids, plus the made-up families: "sz" + 9 digits (a generated body of that many bytes),
   // the generated videos of any size above, "stall" + 6 digits (size; stalls halfway when asked without a
-  // range, honours a range), "slow" + 7 digits (size; trickles for two seconds),
+  // range, honours a range), "slow" + 7 digits (size; trickles for two seconds, ignores ranges),
   // "dead" + 7 characters (unreachable stream),
   // "fail" + 7 digits (error code), "nostatus000", "malformed00".
   std::optional<video> find(const std::string& id) const;
