@@ -1,7 +1,9 @@
 #include "glimmerfetch/ui/notifier.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QPointer>
 #include <QStringList>
 #include <QThreadPool>
 #include <QVariantMap>
@@ -11,14 +13,15 @@ namespace gf::ui {
 namespace {
 
 // One thread keeps the notifications in the order the tasks ended. Connecting to the bus the first
-// time waits for the bus's answer, which must never hold up the windows.
-struct ordered_sender : QThreadPool {
-  ordered_sender() { setMaxThreadCount(1); }
-};
-
+// time waits for the bus's answer, which must never hold up the windows. The application owns the
+// thread, so a notification sent as it closes goes out before the bus connections are torn down.
 QThreadPool& sender() {
-  static ordered_sender pool;
-  return pool;
+  static QPointer<QThreadPool> pool;
+  if (!pool) {
+    pool = new QThreadPool(QCoreApplication::instance());
+    pool->setMaxThreadCount(1);
+  }
+  return *pool;
 }
 
 }  // namespace

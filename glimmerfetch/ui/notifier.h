@@ -13,7 +13,7 @@ inline constexpr const char* download_timed_out_text = "Download timed out";
 // Shows a notification from "GlimmerFetch" with the program's icon, the task's title as its summary
 // and the outcome (one of the texts above) as its body. Returns at once: the message goes out from a
 // thread of its own. Without a session bus or a notification service nothing happens. The caller
-// decides when a notification is wanted.
+// decides when a notification is wanted. Called on the GUI thread.
 void notify_task_ended(const QString& title, const QString& outcome);
 
 }  // namespace gf::ui

@@ -28,3 +28,13 @@ finish() {
   fi
   echo "all checks passed"
 }
+# make_package BUILD_DIR: the Debian package of that build, made by cpack in the temporary folder; its
+# path in $deb. Ends the test when cpack fails.
+make_package() {
+  if ! (cd "$1" && cpack -G DEB -B "$tmp/out" >"$tmp/cpack.log" 2>&1); then
+    cat "$tmp/cpack.log" >&2
+    fail "cpack -G DEB"
+    finish
+  fi
+  deb=$(ls "$tmp"/out/glimmerfetch_*.deb)
+}
