@@ -36,13 +36,18 @@ int run(QApplication& app) {
   if (windows.load_result().end_process) return windows.load_result().exit_code;
   gf::ui::TGF_MainForm& main_form = windows.main;
   main_form.show();
+  // For bench/startup: end once the loop has handled what showing the filled window queued, closing
+  // (and saving) nothing.
+  const bool quit_after_show = qEnvironmentVariableIsSet("GF_QUIT_AFTER_SHOW");
+  if (quit_after_show) QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
   if (!options.positionalArguments().isEmpty()) {
     const QString address = options.positionalArguments().first();
     QTimer::singleShot(0, &main_form, [&main_form, address] { main_form.offer_address(address); });
   }
   const int code = app.exec();
-  // Transfers still under way end with the process, leaving their files as far as they got.
-  if (gf::running_count.value() > 0) {
+  // Transfers still under way end with the process, leaving their files as far as they got; a timed
+  // start-up ends here too, its teardown being no part of it.
+  if (gf::running_count.value() > 0 || quit_after_show) {
     std::fflush(nullptr);
     std::_Exit(code);
   }

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <ranges>
 #include <string_view>
 
 #include "glimmerfetch/platform/files.h"
@@ -85,7 +84,8 @@ std::string ListMake::list_text(int32_t limit) const {
   auto from = entries.begin();
   if (entries.size() > static_cast<std::size_t>(limit))
     std::advance(from, entries.size() - static_cast<std::size_t>(limit));
-  for (const _& e : std::ranges::subrange(from, entries.end())) {
+  for (auto it = from; it != entries.end(); ++it) {
+    const _& e = *it;
     append_field(text, e.video_id);
     text += '/';
     append_field(text, platform::to_local_text(e.title));  // the file holds UTF-8 whatever the title was
