@@ -1,25 +1,57 @@
-// GlimmerFetch: makes the windows in their start-up order, runs the message loop, and ends without
-// waiting for transfers still under way.
+// GlimmerFetch: reads the command line, makes sure one program runs per working folder, makes the
+// windows in their start-up order, runs the message loop, and ends without waiting for transfers still
+// under way.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <set>
 
 #include "glimmerfetch/tasks/List_make.h"
 #include "glimmerfetch/ui/dialog_support.h"
 #include "glimmerfetch/ui/program.h"
+#include "glimmerfetch/ui/single_instance.h"
 
 namespace {
+
+// A later start in the same folder has this long to hand its address over.
+constexpr int hand_over_ms = 1500;
 
 std::string working_folder() {
   std::error_code ec;
   return std::filesystem::current_path(ec).string();
 }
 
-int run(QApplication& app) {
+void name_application() {
+  QCoreApplication::setApplicationName("GlimmerFetch");
+  QCoreApplication::setApplicationVersion(GF_VERSION);
+}
+
+// The window system's own options, which QApplication takes out of the command line later.
+QStringList without_window_system_options(QStringList arguments) {
+  static const std::set<QString> with_value = {"-platform", "-platformpluginpath", "-platformtheme", "-plugin",
+                                               "-qwindowgeometry", "-qwindowicon", "-qwindowtitle", "-display",
+                                               "-geometry", "-style", "-stylesheet", "-session", "-qmljsdebugger"};
+  static const std::set<QString> flags = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
+  QStringList kept;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& a = arguments[i];
+    if (i > 0 && with_value.count(a) != 0) {
+      ++i;
+    } else if (i == 0 || (flags.count(a) == 0 && with_value.count(a.section('=', 0, 0)) == 0)) {
+      kept.append(a);
+    }
+  }
+  return kept;
+}
+
+// Decided before any window-system object exists, so that --help, --version and a refused option answer
+// on a terminal without a display. Those end the process here; otherwise the address given, if any.
+QString read_command_line(const QCoreApplication& core) {
   QCommandLineParser options;
   options.setApplicationDescription(
       "Downloads videos from the video service into a folder, three at a time. The configuration, the "
@@ -28,22 +60,25 @@ int run(QApplication& app) {
   options.addVersionOption();
   options.addPositionalArgument("address", "A video's page address (or identifier) to add at once.",
                                 "[address]");
-  options.process(app);  // --help and --version answer here and end the process
+  options.process(without_window_system_options(core.arguments()));
+  const QStringList positional = options.positionalArguments();
+  return positional.isEmpty() ? QString() : positional.first();
+}
 
+int run(QApplication& app, gf::ui::single_instance& instance, const QString& address) {
   gf::runtime_settings settings;
   gf::ui::task_state state{gf::download_list, gf::task_table, gf::running_count, gf::task_count, settings};
   gf::ui::program_windows windows(working_folder(), state);
   if (windows.load_result().end_process) return windows.load_result().exit_code;
   gf::ui::TGF_MainForm& main_form = windows.main;
+  instance.listen([&main_form](const QString& handed) { main_form.take_handed_over_address(handed); });
   main_form.show();
   // For bench/startup: end once the loop has handled what showing the filled window queued, closing
   // (and saving) nothing.
   const bool quit_after_show = qEnvironmentVariableIsSet("GF_QUIT_AFTER_SHOW");
   if (quit_after_show) QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
-  if (!options.positionalArguments().isEmpty()) {
-    const QString address = options.positionalArguments().first();
+  if (!address.isEmpty())
     QTimer::singleShot(0, &main_form, [&main_form, address] { main_form.offer_address(address); });
-  }
   const int code = app.exec();
   // Transfers still under way end with the process, leaving their files as far as they got; a timed
   // start-up ends here too, its teardown being no part of it.
@@ -57,12 +92,20 @@ int run(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  gf::ui::single_instance instance(QString::fromStdString(working_folder()));
+  QString address;
+  {
+    QCoreApplication core(argc, argv);
+    name_application();
+    address = read_command_line(core);
+    if (!instance.claim()) return instance.hand_over(address, hand_over_ms) ? 0 : 1;
+  }
+
   QApplication app(argc, argv);
-  QApplication::setApplicationName("GlimmerFetch");
-  QApplication::setApplicationVersion(GF_VERSION);
+  name_application();
   QApplication::setDesktopFileName("glimmerfetch");
   try {
-    return run(app);
+    return run(app, instance, address);
   } catch (const std::exception& e) {
     gf::ui::show_message_box(nullptr, QString::fromUtf8(e.what()), std::nullopt, true);
   } catch (...) {

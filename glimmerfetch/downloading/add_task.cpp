@@ -29,8 +29,12 @@ void NewURLClick(task_environment& env) {
 
   Parser parser;
   const std::string entered = env.shell.ask_address();
-  const std::string video_id = parser.extract_video_id(entered);
-  if (video_id == bad_id) return;
+  const std::string video_id = parser.extract_video_id(trim_entered(entered));
+  if (video_id == bad_id) {
+    // Nothing handed back is a closed dialog, which stays silent.
+    if (!entered.empty()) env.shell.show_placed_message(no_identifier_message, 150, 50);
+    return;
+  }
 
   std::optional<data_pack> pack = retrieve_video_info(parser, env);
   if (!pack) return;

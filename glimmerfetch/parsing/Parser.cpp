@@ -53,7 +53,59 @@ bool is_id_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
+bool is_video_id(std::string_view text) {
+  return text.size() == 11 && std::all_of(text.begin(), text.end(), is_id_char);
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (lower(text[i]) != prefix[i]) return false;
+  return true;
+}
+
+// The identifier of youtu.be/ID or of a youtube.com host's /shorts/ID, /embed/ID, /live/ID or /v/ID;
+// empty when the text is none of these. Only a well-formed identifier counts, so a mistyped address
+// gets its message instead of a request.
+std::string_view path_form_id(std::string_view text) {
+  for (std::string_view scheme : {"https://", "http://"}) {
+    if (starts_with_ignoring_case(text, scheme)) {
+      text.remove_prefix(scheme.size());
+      break;
+    }
+  }
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return {};
+  std::string host;
+  for (char c : text.substr(0, slash)) host += lower(c);
+  if (const std::size_t colon = host.find(':'); colon != std::string::npos) host.resize(colon);
+  std::string_view path = text.substr(slash);
+
+  std::string_view rest;
+  if (host == "youtu.be" || host == "www.youtu.be") {
+    rest = path.substr(1);
+  } else if (host == "youtube.com" || (host.size() > 12 && host.ends_with(".youtube.com"))) {
+    for (std::string_view form : {"/shorts/", "/embed/", "/live/", "/v/"}) {
+      if (path.starts_with(form)) {
+        rest = path.substr(form.size());
+        break;
+      }
+    }
+  }
+  const std::string_view id = rest.substr(0, rest.find_first_of("?&#/"));
+  return is_video_id(id) ? id : std::string_view();
+}
+
 }  // namespace
+
+std::string trim_entered(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
 
 std::string Parser::extract_video_id(const std::string& entered) {
   const std::string_view text = entered;
@@ -66,6 +118,8 @@ std::string Parser::extract_video_id(const std::string& entered) {
   std::string id;
   if (start != std::string_view::npos) {
     id = std::string(value_at(text, start, "&"));
+  } else if (const std::string_view path_id = path_form_id(text); !path_id.empty()) {
+    id = std::string(path_id);
   } else {
     // The Add-URL box asks for an address or an identifier, so a bare identifier counts too.
     std::size_t first = 0, last = text.size();

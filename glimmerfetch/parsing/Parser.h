@@ -23,6 +23,11 @@ struct internal_data {
 
 inline constexpr std::string_view no_codec_format = "no codec format";
 inline constexpr std::string_view bad_id = "BAD ID";
+inline constexpr const char* no_identifier_message = "No video address or identifier in the text.";
+
+// The entered text without the spaces, tabs and line breaks at either end: Enter in the address box
+// and copying from a page both leave them there.
+std::string trim_entered(std::string_view text);
 
 // The video information record of one add-task attempt.
 struct data_pack {
@@ -54,8 +59,10 @@ class Parser {
   std::string video_id;      // set by extract_video_id
   std::string page_address;  // the entered text, byte for byte
 
-  // The identifier in an entered address ("/watch?v=" or "v=" up to "&"), or a bare 11-character
-  // identifier; "BAD ID" when there is none, and then nothing is stored.
+  // The identifier in an entered address ("/watch?v=" or "v=" up to "&"); else in the forms people copy
+  // today, youtu.be/ID and /shorts/, /embed/, /live/ or /v/ followed by ID on a youtube.com host (with
+  // or without scheme and query); else a bare 11-character identifier. "BAD ID" when there is none,
+  // and then nothing is stored.
   std::string extract_video_id(const std::string& entered);
 
   // Fills `pack` from answer_text: parse_ok, parse_no_status, parse_bad_streams or a negative error

@@ -1,11 +1,12 @@
 #include "glimmerfetch/ui/About.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
 #include <QUrl>
+
+#include "glimmerfetch/ui/dialog_support.h"
 
 namespace gf::ui {
 
@@ -56,8 +57,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
 }
 
 void TAboutForm::ParamLabel1ParamClick(const QString& target) {
-  // A link the desktop cannot open is not reported.
-  QDesktopServices::openUrl(QUrl(target));
+  open_on_desktop(this, QUrl(target), target);
 }
 
 }  // namespace gf::ui

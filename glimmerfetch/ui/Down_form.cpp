@@ -4,7 +4,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QShortcut>
+#include <QKeyEvent>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 
@@ -38,12 +39,8 @@ TDownForm::TDownForm(QWidget* parent) : QDialog(parent) {
   OK->setDefault(true);
   connect(OK, &QPushButton::clicked, this, &TDownForm::OKClick);
 
-  // Enter in the box starts a new line; Ctrl+Enter confirms from inside the box.
-  for (const QKeySequence& keys :
-       {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-    auto* confirm = new QShortcut(keys, this);
-    connect(confirm, &QShortcut::activated, this, &TDownForm::OKClick);
-  }
+  // Enter in the box presses OK, as in any one-line field; Shift+Enter still breaks the line.
+  YoutubeURL->installEventFilter(this);
 
   // The box's height holds one line beside its scroll bar; the fonts here may need more than designed.
   const int box_height = std::max(48, YoutubeURL->fontMetrics().lineSpacing() +
@@ -65,6 +62,20 @@ void TDownForm::set_address(const QString& address) {
 void TDownForm::showEvent(QShowEvent* event) {
   FormShow();
   QDialog::showEvent(event);
+  // The box has the focus, so that a paste lands in it at once.
+  YoutubeURL->setFocus(Qt::ActiveWindowFocusReason);
+  YoutubeURL->moveCursor(QTextCursor::End);
+}
+
+bool TDownForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == YoutubeURL && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
+      OKClick();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TDownForm::FormShow() {

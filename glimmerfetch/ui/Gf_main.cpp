@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFrame>
@@ -18,6 +17,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QUrl>
+#include <QTimer>
+#include <QWindow>
 #include <charconv>
 
 #include "glimmerfetch/downloading/add_task.h"
@@ -29,6 +30,7 @@
 #include "glimmerfetch/ui/Search_form.h"
 #include "glimmerfetch/ui/About.h"
 #include "glimmerfetch/ui/dialog_support.h"
+#include "glimmerfetch/ui/help_window.h"
 #include "glimmerfetch/ui/notifier.h"
 #include "glimmerfetch/ui/progress_delegate.h"
 #include "glimmerfetch/ui/task_model.h"
@@ -78,6 +80,7 @@ TGF_MainForm::TGF_MainForm(std::string start_folder, task_state state, QWidget* 
   build_menus();
   build_toolbar();
   build_grid();
+  set_shortcuts();
 
   StopDownloadBtn->setEnabled(false);
   DelDownloadBtn->setEnabled(false);
@@ -129,6 +132,24 @@ void TGF_MainForm::build_menus() {
   DownloadAgain =
       PopupMenu2->addAction(picture("redownload"), "Download this again", this, &TGF_MainForm::DownloadAgainClick);
   DownloadAgain->setObjectName("DownloadAgain");
+}
+
+void TGF_MainForm::set_shortcuts() {
+  NewURL->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+  SearchVideo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  DeleteFromList->setShortcut(QKeySequence(Qt::Key_Delete));
+  DownloadAgain->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  // Qt's standard Preferences key is empty on X11 desktops.
+  Options->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  Help1->setShortcut(QKeySequence(Qt::Key_F1));
+  // The context menu is only there while open; its keys live on the window.
+  for (QAction* item : PopupMenu2->actions()) item->setShortcutVisibleInContextMenu(true);
+  addActions(PopupMenu2->actions());
+  auto* quit = new QAction("Close", this);
+  quit->setObjectName("CloseWindow");
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(quit, &QAction::triggered, this, &QWidget::close);
+  addAction(quit);
 }
 
 void TGF_MainForm::build_toolbar() {
@@ -261,7 +282,10 @@ void TGF_MainForm::task_ended(task_id id, task_outcome outcome, const detail_thi
   end_notice_(qtext(entry && !entry->title.empty() ? entry->title : texts.title), outcome);
 }
 
-void TGF_MainForm::follow_selected_task() { StopDownloadBtn->setEnabled(transferring(selected_row())); }
+void TGF_MainForm::follow_selected_task() {
+  StopDownloadBtn->setEnabled(transferring(selected_row()));
+  refresh_row_commands();
+}
 
 int32_t TGF_MainForm::grid_row_count() const { return tasks_->rowCount() + 1; }
 
@@ -294,6 +318,7 @@ void TGF_MainForm::FormShow() {
   load_task_rows(state_.download_list, state_.task_table, state_.task_count);
   tasks_->reload();
   AdvStringGrid1->setCurrentIndex(tasks_->index(0, 0));
+  refresh_row_commands();
 }
 
 bool TGF_MainForm::FormClose() {
@@ -311,11 +336,49 @@ void TGF_MainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-void TGF_MainForm::NewURLClick() { gf::NewURLClick(*env_); }
+void TGF_MainForm::NewURLClick() {
+  // A command given while an attempt waits for the service (its keys still reach the window) would
+  // start a second attempt inside the first, sharing its dialogs.
+  if (attempt_running_) return;
+  run_add_task_attempt();
+}
+
+void TGF_MainForm::run_add_task_attempt() {
+  attempt_running_ = true;
+  gf::NewURLClick(*env_);
+  attempt_running_ = false;
+  if (waiting_addresses_.isEmpty()) return;
+  const QString next = waiting_addresses_.takeFirst();
+  QMetaObject::invokeMethod(this, [this, next] { offer_address(next); }, Qt::QueuedConnection);
+}
 
 void TGF_MainForm::offer_address(const QString& address) {
+  if (attempt_running_) {
+    waiting_addresses_.append(address);
+    return;
+  }
   forms_.down->set_address(address);
-  NewURLClick();
+  run_add_task_attempt();
+}
+
+void TGF_MainForm::take_handed_over_address(const QString& address) {
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+  if (!address.isEmpty()) offer_address_when_placed(address);
+}
+
+void TGF_MainForm::offer_address_when_placed(const QString& address) { offer_when_placed(address, 0); }
+
+void TGF_MainForm::offer_when_placed(const QString& address, int tries) {
+  // Until the window system has shown the window its position is not known, and the dialog would open
+  // far from it. Wait for that a short while, then offer the address anyway.
+  const bool placed = windowHandle() != nullptr && windowHandle()->isExposed();
+  if (placed || tries >= 100) {
+    offer_address(address);
+    return;
+  }
+  QTimer::singleShot(20, this, [this, address, tries] { offer_when_placed(address, tries + 1); });
 }
 
 void TGF_MainForm::SearchVideoClick() {
@@ -344,12 +407,20 @@ void TGF_MainForm::OptionsClick() { place_and_run(forms_.option, 60, 100); }
 void TGF_MainForm::AboutClick() { place_and_run(forms_.about, 50, 100); }
 
 void TGF_MainForm::Help1Click() {
-  const QString path = qtext(start_folder_ + "/gh.chm");
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
+  // Read in the program's own window: most desktops have no viewer for the format.
+  std::unique_ptr<help_file> file = help_file::open(qtext(start_folder_ + "/gh.chm"));
+  if (!file) {
     show_message_box(this, "Help file not found.", frameGeometry().topLeft() + QPoint(150, 50));
-  file.close();
-  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return;
+  }
+  if (help_ == nullptr) {
+    help_ = new help_window(this);
+    place_beside(help_, this, 40, 40);
+  }
+  help_->show_file(std::move(file));
+  help_->show();
+  help_->raise();
+  help_->activateWindow();
 }
 
 bool TGF_MainForm::transferring(int32_t row) const {
@@ -384,10 +455,11 @@ void TGF_MainForm::DownloadAgainClick() {
 }
 
 void TGF_MainForm::OpenTheFolderClick() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(qtext(state_.settings.save_folder_path())));
+  const QString folder = qtext(state_.settings.save_folder_path());
+  open_on_desktop(this, QUrl::fromLocalFile(folder), QStringLiteral("the folder %1").arg(folder));
 }
 
-void TGF_MainForm::AdvStringGrid1MouseDown(const QPoint& cursor) {
+void TGF_MainForm::refresh_row_commands() {
   const int32_t row = selected_row();
   const bool running = transferring(row);
   for (QAction* item : PopupMenu2->actions()) item->setEnabled(row > 0);
@@ -395,12 +467,17 @@ void TGF_MainForm::AdvStringGrid1MouseDown(const QPoint& cursor) {
   const QString title = row > 0 ? tasks_->index(row - 1, task_model::title_column).data().toString() : QString();
   if (title == QString::fromUtf8(placeholder_title) || running)
     DownloadAgain->setEnabled(false);
+}
+
+void TGF_MainForm::AdvStringGrid1MouseDown(const QPoint& cursor) {
+  refresh_row_commands();
   PopupMenu2->popup(cursor);
 }
 
 void TGF_MainForm::AdvStringGrid1MouseUp() {
   StopDownloadBtn->setEnabled(transferring(selected_row()));
   DelDownloadBtn->setEnabled(true);
+  refresh_row_commands();
 }
 
 bool TGF_MainForm::eventFilter(QObject* watched, QEvent* event) {

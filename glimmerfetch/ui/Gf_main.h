@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -30,6 +31,7 @@ class TSearchForm;
 class TPickDownloadForm;
 class TAboutForm;
 class task_model;
+class help_window;
 
 // The task state the window shows and changes; the program passes its one instance of each.
 struct task_state {
@@ -83,13 +85,21 @@ class TGF_MainForm : public QMainWindow {
 
   task_desktop& desktop() { return desktop_; }
   task_model& tasks() { return *tasks_; }
+  // The help window, once Help has opened it.
+  help_window* help() const { return help_; }
   task_environment& environment() { return *env_; }
   row_handle_map& row_handles() { return row_handles_; }
   const std::string& start_folder() const { return start_folder_; }
 
   // Puts `address` into the Add-URL dialog's box and runs the add-task procedure, as "Download this
   // again" does; for an address given on the command line or dropped onto the window.
+  // An address that arrives while an add-task attempt runs waits for it to end, then runs once.
   void offer_address(const QString& address);
+  // An address handed over by a later start in this folder (empty: none): the window comes to the
+  // front and, once it is placed on the screen, offers the address.
+  void take_handed_over_address(const QString& address);
+  // As offer_address, once the window has its place on the screen, so the dialog opens beside it.
+  void offer_address_when_placed(const QString& address);
 
   void FormShow();
   // False when the window must stay open ("list_maximum" is not a number).
@@ -138,12 +148,20 @@ class TGF_MainForm : public QMainWindow {
   void build_menus();
   void build_toolbar();
   void build_grid();
+  void set_shortcuts();
+  // The row commands' enabling for the selected row, kept current so that their keys act as the
+  // context menu would.
+  void refresh_row_commands();
+  // One add-task attempt at a time: runs it, then the first address that waited for it.
+  void run_add_task_attempt();
+  void offer_when_placed(const QString& address, int tries);
   std::optional<int32_t> list_maximum();
   void place_and_run(QDialog* dialog, int dx, int dy);
   std::string list_path() const;
   // Whether the task shown in grid row `row` has a running transfer.
   bool transferring(int32_t row) const;
-  // The toolbar's Stop follows the selected task whenever that task or the selection changes.
+  // The toolbar's Stop and the row commands follow the selected task whenever that task or the
+  // selection changes.
   void follow_selected_task();
   // Widens the SN column to the largest task number; the title column gives up the room.
   void fit_columns(int largest_number);
@@ -157,6 +175,9 @@ class TGF_MainForm : public QMainWindow {
   end_notice end_notice_;
   std::unique_ptr<task_environment> env_;
   bool shown_ = false;
+  bool attempt_running_ = false;
+  help_window* help_ = nullptr;
+  QStringList waiting_addresses_;
 };
 
 }  // namespace gf::ui

@@ -1,6 +1,8 @@
 #include "glimmerfetch/ui/dialog_support.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QUrl>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -19,6 +21,12 @@ void show_message_box(QWidget* owner, const QString& text, std::optional<QPoint>
     box.move(*top_left);
   }
   box.exec();
+}
+
+bool open_on_desktop(QWidget* owner, const QUrl& url, const QString& what) {
+  if (QDesktopServices::openUrl(url)) return true;
+  show_message_box(owner, QStringLiteral("Could not open %1.\nThis desktop has no program set to open it.").arg(what));
+  return false;
 }
 
 folder_browser system_folder_browser() {

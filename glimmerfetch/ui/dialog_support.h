@@ -8,6 +8,7 @@
 #include <optional>
 
 class QPushButton;
+class QUrl;
 class QWidget;
 
 namespace gf::ui {
@@ -16,6 +17,10 @@ namespace gf::ui {
 // top-left corner is put there (screen pixels); otherwise the platform places it.
 void show_message_box(QWidget* owner, const QString& text, std::optional<QPoint> top_left = std::nullopt,
                       bool error_icon = false);
+
+// Asks the desktop to open `url`. When it has no program for it, a message box says what could not be
+// opened (`what`, as a person would name it) and why; false then.
+bool open_on_desktop(QWidget* owner, const QUrl& url, const QString& what);
 
 // Asks for a folder; the empty text when the user cancels. The dialogs hold one each so that tests can
 // answer in its place.

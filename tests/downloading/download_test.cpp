@@ -187,22 +187,31 @@ TEST_F(DownloadTest, AttemptsThatEndWithoutATaskLeaveNoTrace) {
     const char* name;
     std::string entered;
     bool cancel_format;
+    std::vector<std::string> messages;
   } cases[] = {
-      {"Add-URL dialog closed", "", false},
-      {"text without an identifier", "https://example.invalid/about", false},
-      {"format selection closed", watch_address("sz000001000"), true},
+      {"Add-URL dialog closed", "", false, {}},
+      {"text without an identifier", "https://example.invalid/about", false, {no_identifier_message}},
+      {"blanks only", " \n", false, {no_identifier_message}},
+      {"format selection closed", watch_address("sz000001000") + " \r\n", true, {}},
   };
   for (const auto& c : cases) {
     shell_.addresses.push_back(c.entered);
     auto choose = shell_.choose;
     if (c.cancel_format) shell_.choose = nullptr;
+    const std::size_t shown = shell_.messages().size();
     NewURLClick(env_);
     shell_.choose = choose;
-    EXPECT_TRUE(shell_.messages().empty()) << c.name;
+    std::vector<std::string> texts;
+    for (std::size_t i = shown; i < shell_.messages().size(); ++i) {
+      texts.push_back(shell_.messages()[i].text);
+      EXPECT_EQ(shell_.messages()[i].caption, "") << c.name << ": a placed message";
+    }
+    EXPECT_EQ(texts, c.messages) << c.name;
     EXPECT_TRUE(shell_.events().empty()) << c.name;
     EXPECT_EQ(running_.value(), 0) << c.name;
     EXPECT_EQ(next_index_.load(), 0) << c.name;
   }
+  // The address followed by a line break still reached the format selection.
   EXPECT_EQ(shell_.offers().size(), 1u);
 }
 

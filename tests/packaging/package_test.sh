@@ -25,10 +25,10 @@ expect "libkovel.so found beside the program" \
   grep -qF "libkovel.so => $usr/libexec/glimmerfetch/libkovel.so" <(ldd "$usr/libexec/glimmerfetch/glimmerfetch")
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libcurl4 libqt6widgets6 qt6-qpa-plugins; do
+for package in libcurl4 libqt6widgets6 qt6-qpa-plugins libchm1 xdg-utils; do
   expect "depends on $package" grep -q "\b$package\b" <<<"$depends"
 done
-expect_equal "recommends" "$(dpkg-deb -f "$deb" Recommends)" "xchm"
+expect_equal "recommends nothing (help has its own window)" "$(dpkg-deb -f "$deb" Recommends)" ""
 
 # The library lies outside the linker's folders, so the package has nothing to run at installation.
 expect_equal "control members" "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep . | sort)" \

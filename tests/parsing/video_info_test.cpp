@@ -30,6 +30,18 @@ TEST(ExtractVideoId, TakesTheIdentifierOrRefuses) {
       {"a character outside the alphabet", "dQw4w9WgX.Q", "BAD ID"},
       {"blank inside", "dQw4w 9WgXQ", "BAD ID"},
       {"capital V is not the key", "http://host/watch?V=abc", "BAD ID"},
+      {"short link", "https://youtu.be/dQw4w9WgXcQ", "dQw4w9WgXcQ"},
+      {"short link with query, no scheme", "youtu.be/dQw4w9WgXcQ?si=Ab3_x&t=42", "dQw4w9WgXcQ"},
+      {"shorts", "https://www.youtube.com/shorts/aBcDeFgHiJk?feature=share", "aBcDeFgHiJk"},
+      {"embed on the bare host", "http://youtube.com/embed/aBcDeFgHiJk", "aBcDeFgHiJk"},
+      {"live on the mobile host", "m.youtube.com/live/aBcDeFgHiJk#t=1", "aBcDeFgHiJk"},
+      {"old player path on the music host", "HTTPS://Music.YouTube.com/v/aBc-eFg_iJk", "aBc-eFg_iJk"},
+      {"path form with a port", "http://www.youtube.com:80/shorts/aBcDeFgHiJk/", "aBcDeFgHiJk"},
+      {"path form on another site", "https://example.com/shorts/aBcDeFgHiJk", "BAD ID"},
+      {"a look-alike host", "https://notyoutube.com/embed/aBcDeFgHiJk", "BAD ID"},
+      {"path form with a short identifier", "https://youtu.be/aBcDeFgHiJ", "BAD ID"},
+      {"unknown path on the service", "https://www.youtube.com/channel/aBcDeFgHiJk", "BAD ID"},
+      {"channel page with no identifier", "https://www.youtube.com/@someone", "BAD ID"},
   };
   for (const Case& c : cases) {
     Parser p;
@@ -41,6 +53,31 @@ TEST(ExtractVideoId, TakesTheIdentifierOrRefuses) {
       EXPECT_EQ(p.video_id, c.id) << c.name;
       EXPECT_EQ(p.page_address, c.entered) << c.name;
     }
+  }
+}
+
+// What the add-task command hands to the extraction: the entered text trimmed first.
+TEST(ExtractVideoId, FromTrimmedEnteredText) {
+  struct Case {
+    const char* name;
+    std::string entered;
+    std::string trimmed;
+    std::string id;
+  };
+  const Case cases[] = {
+      {"Enter after the address", "http://www.youtube.com/watch?v=abc\n", "http://www.youtube.com/watch?v=abc", "abc"},
+      {"Windows line end", "youtu.be/dQw4w9WgXcQ\r\n", "youtu.be/dQw4w9WgXcQ", "dQw4w9WgXcQ"},
+      {"tabs and spaces on both sides", " \t https://youtu.be/dQw4w9WgXcQ\t ", "https://youtu.be/dQw4w9WgXcQ",
+       "dQw4w9WgXcQ"},
+      {"blank lines around", "\n\nhttps://m.youtube.com/shorts/aBcDeFgHiJk\n\n",
+       "https://m.youtube.com/shorts/aBcDeFgHiJk", "aBcDeFgHiJk"},
+      {"a line break inside stays", "watch?v=ab\ncd", "watch?v=ab\ncd", "ab\ncd"},
+      {"only blanks", " \t\r\n ", "", "BAD ID"},
+      {"words without an identifier", "  my favourite video\n", "my favourite video", "BAD ID"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gf::trim_entered(c.entered), c.trimmed) << c.name;
+    EXPECT_EQ(Parser().extract_video_id(gf::trim_entered(c.entered)), c.id) << c.name;
   }
 }
 

@@ -1,5 +1,5 @@
 // The Add-URL dialog through its real widgets: the refusal of an empty box, the text handed back byte for
-// byte, the text kept between showings, and the close box as a cancel.
+// byte, Enter and Shift+Enter, the text kept between showings, and the close box as a cancel.
 #include "glimmerfetch/ui/Down_form.h"
 
 #include <gtest/gtest.h>
@@ -111,21 +111,35 @@ TEST_F(DownFormTest, OkHandsBackTheWholeTextUnchanged) {
   }
 }
 
-TEST_F(DownFormTest, TypedLinesComeBackWithTheirLineBreak) {
-  form_.set_address("");
-  modal_script script;
-  script.then([&](QWidget*) {
-    form_.YoutubeURL->setFocus();
-    QTest::keyClicks(form_.YoutubeURL, "first");
-    QTest::keyClick(form_.YoutubeURL, Qt::Key_Return);  // a new line inside the box, not OK
-    QTest::keyClicks(form_.YoutubeURL, "second");
-    // Ctrl+Enter confirms from inside the box.
-    QTest::keyClick(form_.YoutubeURL, Qt::Key_Return, Qt::ControlModifier);
-  });
-
-  EXPECT_TRUE(show_with(script));
-
-  EXPECT_EQ(form_.entered_address(), "first\nsecond");
+// Typed from the keyboard into the box, which has the focus when the dialog opens: Enter presses OK,
+// Shift+Enter breaks the line.
+TEST_F(DownFormTest, EnterPressesOkAndShiftEnterBreaksTheLine) {
+  const struct {
+    const char* name;
+    Qt::Key confirm;
+    Qt::KeyboardModifiers modifiers;
+    std::string handed_back;
+  } cases[] = {
+      {"Enter", Qt::Key_Return, Qt::NoModifier, "first\nsecond"},
+      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, "first\nsecond"},
+      {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier, "first\nsecond"},
+  };
+  for (const auto& c : cases) {
+    form_.set_address("");
+    bool box_had_focus = false;
+    modal_script script;
+    script.then([&](QWidget*) {
+      box_had_focus = form_.focusWidget() == form_.YoutubeURL;
+      // Each key goes where the focus is, as a person's would.
+      QTest::keyClicks(form_.focusWidget(), "first");
+      QTest::keyClick(form_.focusWidget(), Qt::Key_Return, Qt::ShiftModifier);
+      QTest::keyClicks(form_.focusWidget(), "second");
+      QTest::keyClick(form_.focusWidget(), c.confirm, c.modifiers);
+    });
+    EXPECT_TRUE(show_with(script)) << c.name;
+    EXPECT_TRUE(box_had_focus) << c.name;
+    EXPECT_EQ(form_.entered_address(), c.handed_back) << c.name;
+  }
 }
 
 TEST_F(DownFormTest, TheBoxKeepsItsTextAndTheCloseBoxHandsNothingBack) {

@@ -264,20 +264,26 @@ TEST_F(MainWindowTest, DownloadAgainOpensTheAddressDialogWithTheWatchPage) {
   EXPECT_EQ(caption, "Add Youtube URL");
 }
 
-TEST_F(MainWindowTest, HelpWithoutItsFileSaysSoAndStillAsksTheDesktop) {
+TEST_F(MainWindowTest, HelpWithoutAReadableFileSaysSoAndOpensNothing) {
   start();
   url_catcher desktop;
-  QString message;
-  test::modal_script script;
-  script.expect_message(&message);
-  main().Help1->trigger();
-  EXPECT_EQ(message, "Help file not found.");
-  ASSERT_EQ(desktop.opened.size(), 1);
-  EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(QString::fromStdString(path("gh.chm"))));
-
-  write_file(path("gh.chm"), "ITSF");
-  main().Help1->trigger();  // no message this time
-  EXPECT_EQ(desktop.opened.size(), 2);
+  const struct {
+    const char* name;
+    std::string content;  // nullopt-like: empty means no file at all
+  } cases[] = {
+      {"missing", ""},
+      {"damaged", std::string("ITSF\x03\0\0\0", 8) + std::string(200, '\x7f')},
+  };
+  for (const auto& c : cases) {
+    if (!c.content.empty()) write_file(path("gh.chm"), c.content);
+    QString message;
+    test::modal_script script;
+    script.expect_message(&message);
+    main().Help1->trigger();
+    EXPECT_EQ(message, "Help file not found.") << c.name;
+    EXPECT_EQ(main().help(), nullptr) << c.name;
+    EXPECT_TRUE(desktop.opened.isEmpty()) << c.name;
+  }
 }
 
 TEST_F(MainWindowTest, OpenFolderOpensTheConfiguredSaveFolder) {

@@ -1,0 +1,168 @@
+#include "glimmerfetch/ui/help_window.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <chm_lib.h>
+#include <vector>
+
+#include "glimmerfetch/ui/dialog_support.h"
+
+namespace gf::ui {
+namespace {
+
+// No page, picture or contents of a help file is this large; a damaged length is not believed.
+constexpr LONGUINT64 object_limit = 32 * 1024 * 1024;
+constexpr const char* scheme = "chm";
+
+std::optional<QByteArray> read_object(chmFile* handle, const std::string& path) {
+  chmUnitInfo unit{};
+  if (chm_resolve_object(handle, path.c_str(), &unit) != CHM_RESOLVE_SUCCESS) return std::nullopt;
+  if (unit.length > object_limit) return std::nullopt;
+  QByteArray bytes(static_cast<qsizetype>(unit.length), '\0');
+  const LONGINT64 got = chm_retrieve_object(handle, &unit, reinterpret_cast<unsigned char*>(bytes.data()), 0,
+                                            static_cast<LONGINT64>(unit.length));
+  if (got != static_cast<LONGINT64>(unit.length)) return std::nullopt;
+  return bytes;
+}
+
+std::string inner_path(const std::string& local) { return local.starts_with('/') ? local : "/" + local; }
+
+}  // namespace
+
+std::unique_ptr<help_file> help_file::open(const QString& path) {
+  chmFile* handle = chm_open(QFile::encodeName(path).constData());
+  if (handle == nullptr) return nullptr;
+  std::unique_ptr<help_file> file(new help_file(handle));
+  if (const auto system = read_object(handle, "/#SYSTEM"))
+    file->system_ = read_help_system(std::string_view(system->constData(), static_cast<std::size_t>(system->size())));
+  const std::string contents_page =
+      file->system_.contents_page.empty() ? std::string("toc.hhc") : file->system_.contents_page;
+  const auto page = read_object(handle, inner_path(contents_page));
+  if (!page) return nullptr;
+  file->contents_ = read_help_contents(std::string_view(page->constData(), static_cast<std::size_t>(page->size())));
+  if (file->contents_.empty()) return nullptr;
+  return file;
+}
+
+help_file::~help_file() { chm_close(handle_); }
+
+std::optional<QByteArray> help_file::read(const QString& inner) const {
+  return read_object(handle_, inner_path(inner.toStdString()));
+}
+
+QString help_file::first_page() const {
+  if (!system_.first_page.empty()) return QString::fromStdString(system_.first_page);
+  for (const help_entry& e : contents_)
+    if (!e.local.empty()) return QString::fromStdString(e.local);
+  return {};
+}
+
+QVariant help_browser::loadResource(int type, const QUrl& name) {
+  if (name.scheme() != scheme || file_ == nullptr) return {};
+  const std::optional<QByteArray> bytes = file_->read(name.path());
+  if (!bytes) return {};
+  if (type == QTextDocument::ImageResource) return QImage::fromData(*bytes);
+  // Our pages are UTF-8, as their meta element says.
+  return QString::fromUtf8(*bytes);
+}
+
+help_window::help_window(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName("HelpForm");
+  setWindowTitle("Help");
+
+  Contents = new QTreeWidget;
+  Contents->setObjectName("Contents");
+  Contents->setAccessibleName("Contents");
+  Contents->setHeaderHidden(true);
+  Contents->setRootIsDecorated(true);
+
+  Page = new help_browser;
+  Page->setObjectName("Page");
+  Page->setAccessibleName("Help page");
+  Page->setOpenLinks(false);
+  connect(Page, &QTextBrowser::anchorClicked, this, &help_window::open_link);
+  connect(Page, &QTextBrowser::sourceChanged, this, &help_window::select_entry_for);
+
+  splitter_ = new QSplitter(Qt::Horizontal);
+  splitter_->addWidget(Contents);
+  splitter_->addWidget(Page);
+  splitter_->setStretchFactor(1, 1);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addWidget(splitter_);
+
+  connect(Contents, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+    const QUrl page = item->data(0, Qt::UserRole).toUrl();
+    if (!page.isEmpty()) Page->setSource(page);
+  });
+  connect(Contents, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (item == nullptr) return;
+    const QUrl page = item->data(0, Qt::UserRole).toUrl();
+    if (!page.isEmpty() && page.adjusted(QUrl::RemoveFragment) != Page->source().adjusted(QUrl::RemoveFragment))
+      Page->setSource(page);
+  });
+
+  const int width = fontMetrics().averageCharWidth();
+  resize(std::max(760, width * 110), std::max(520, fontMetrics().lineSpacing() * 32));
+  splitter_->setSizes({std::max(200, width * 28), std::max(560, width * 82)});
+}
+
+help_window::~help_window() { Page->set_file(nullptr); }
+
+QUrl help_window::page_url(const std::string& local) {
+  QUrl url;
+  url.setScheme(scheme);
+  const std::string path = inner_path(local);
+  const std::size_t hash = path.find('#');
+  url.setPath(QString::fromStdString(path.substr(0, hash)));
+  if (hash != std::string::npos) url.setFragment(QString::fromStdString(path.substr(hash + 1)));
+  return url;
+}
+
+void help_window::show_file(std::unique_ptr<help_file> file) {
+  Page->set_file(file.get());
+  file_ = std::move(file);
+  setWindowTitle(file_->system().title.empty() ? QStringLiteral("Help") : QString::fromStdString(file_->system().title));
+
+  Contents->clear();
+  // Each entry hangs under the last entry one level up.
+  std::vector<QTreeWidgetItem*> parents;
+  for (const help_entry& e : file_->contents()) {
+    const std::size_t depth = std::min(static_cast<std::size_t>(e.depth), parents.size());
+    parents.resize(depth);
+    auto* item = depth == 0 ? new QTreeWidgetItem(Contents) : new QTreeWidgetItem(parents.back());
+    item->setText(0, QString::fromStdString(e.name.empty() ? e.local : e.name));
+    if (!e.local.empty()) item->setData(0, Qt::UserRole, page_url(e.local));
+    parents.push_back(item);
+  }
+  Contents->expandAll();
+  Page->clearHistory();
+  Page->setSource(page_url(file_->first_page().toStdString()));
+}
+
+void help_window::open_link(const QUrl& link) {
+  const QUrl target = link.isRelative() ? Page->source().resolved(link) : link;
+  if (target.scheme() == scheme) {
+    Page->setSource(target);
+    return;
+  }
+  open_on_desktop(this, target, target.toDisplayString());
+}
+
+void help_window::select_entry_for(const QUrl& page) {
+  const QUrl bare = page.adjusted(QUrl::RemoveFragment);
+  for (QTreeWidgetItemIterator it(Contents); *it != nullptr; ++it) {
+    if ((*it)->data(0, Qt::UserRole).toUrl().adjusted(QUrl::RemoveFragment) == bare) {
+      const QSignalBlocker quiet(Contents);
+      Contents->setCurrentItem(*it);
+      return;
+    }
+  }
+}
+
+}  // namespace gf::ui

@@ -1,0 +1,45 @@
+// One program per working folder: the first start in a folder holds a lock and listens on a local
+// channel; a later start in the same folder hands its address over that channel and ends.
+#pragma once
+
+#include <QLockFile>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+
+namespace gf::ui {
+
+// The name both starts in one folder derive their lock and channel from: the user and a hash of the
+// folder's canonical path, so other folders and other users never meet.
+QString instance_key(const QString& working_folder);
+
+class single_instance {
+ public:
+  explicit single_instance(const QString& working_folder);
+  ~single_instance();
+  single_instance(const single_instance&) = delete;
+  single_instance& operator=(const single_instance&) = delete;
+
+  // Takes the folder's lock. False while another live program holds it; a lock left behind by a
+  // program that was killed is taken over.
+  bool claim();
+
+  // For a later start: gives `address` (possibly empty) to the program that holds the lock. False
+  // when it could not be reached within `deadline_ms`.
+  bool hand_over(const QString& address, int deadline_ms) const;
+
+  // For the first start, once the application exists: accepts hand-overs from the same user only and
+  // calls `arrived` on the GUI thread with each address.
+  bool listen(std::function<void(const QString&)> arrived);
+
+  QString channel_path() const { return channel_path_; }
+
+ private:
+  QString channel_path_;
+  QLockFile lock_;
+  std::unique_ptr<QLocalServer> server_;
+};
+
+}  // namespace gf::ui

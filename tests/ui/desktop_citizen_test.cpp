@@ -1,0 +1,209 @@
+// The main window as a desktop program: the keys of its commands, an address handed over by a later
+// start in the same folder, one add-task attempt at a time, and what the desktop could not open.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTableView>
+#include <QDir>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <unistd.h>
+
+#include "glimmerfetch/ui/Confirm.h"
+#include "glimmerfetch/ui/Down_form.h"
+#include "glimmerfetch/ui/Option.h"
+#include "glimmerfetch/ui/Search_form.h"
+#include "glimmerfetch/ui/program.h"
+#include "glimmerfetch/ui/single_instance.h"
+#include "tests/support/temp_folder.h"
+#include "tests/ui/modal_script.h"
+#include "tools/loopback/server.h"
+
+namespace gf::ui {
+namespace {
+
+class DesktopCitizenTest : public test::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    write_config();
+    write_file(path("glimmerfetch.lst"), "aaaaaaaaaaa/First clip/done/1.51 KB\n");
+  }
+  void TearDown() override {
+    if (windows_) {
+      windows_->main.environment().workers.wait_all();
+      windows_.reset();
+    }
+    TempFolderTest::TearDown();
+  }
+  void write_config(const std::string& proxy = "") {
+    write_file(path("GlimmerFetch.conf"),
+               std::string("using_proxy = ") + (proxy.empty() ? "false" : "true") + "\r\nproxy = " +
+                   (proxy.empty() ? "http://127.0.0.1:9" : proxy) + "\r\nsave_folder = " + folder +
+                   "\r\nlist_maximum = 100\r\nlog_out = false\r\n");
+  }
+  TGF_MainForm& start() {
+    windows_ = std::make_unique<program_windows>(folder, task_state{list_, table_, running_, task_count_, settings_});
+    windows_->main.show();
+    windows_->main.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&windows_->main));
+    return windows_->main;
+  }
+  TGF_MainForm& main() { return windows_->main; }
+  void select_first_row() {
+    QTableView& grid = *main().AdvStringGrid1;
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(0, 1)).center());
+  }
+
+  ListMake list_;
+  task_records table_;
+  running_counter running_;
+  std::atomic<int32_t> task_count_{0};
+  runtime_settings settings_;
+  std::unique_ptr<program_windows> windows_;
+};
+
+// Each command's key, pressed on the window, opens what its menu item opens.
+TEST_F(DesktopCitizenTest, KeysRunTheirCommands) {
+  const struct {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* opens;  // class of the modal window that appears
+    QString detail;     // its caption, the message's text or the box's text
+  } cases[] = {
+      {"Ctrl+N", Qt::Key_N, Qt::ControlModifier, "gf::ui::TDownForm", "Add Youtube URL"},
+      {"Ctrl+F", Qt::Key_F, Qt::ControlModifier, "gf::ui::TSearchForm", ""},
+      {"Ctrl+,", Qt::Key_Comma, Qt::ControlModifier, "gf::ui::TOptionForm", ""},
+      {"F1 (no help file here)", Qt::Key_F1, Qt::NoModifier, "QMessageBox", "Help file not found."},
+      {"Del on a row", Qt::Key_Delete, Qt::NoModifier, "gf::ui::TConfirmForm", ""},
+      {"Ctrl+R on a row", Qt::Key_R, Qt::ControlModifier, "gf::ui::TDownForm",
+       "http://www.youtube.com/watch?v=aaaaaaaaaaa"},
+  };
+  start();
+  select_first_row();
+  for (const auto& c : cases) {
+    QString opened, detail;
+    test::modal_script script;
+    script.then([&](QWidget* w) {
+      opened = w->metaObject()->className();
+      if (auto* box = qobject_cast<QMessageBox*>(w)) detail = box->text();
+      else if (auto* down = qobject_cast<TDownForm*>(w))
+        detail = c.key == Qt::Key_R ? down->YoutubeURL->toPlainText() : down->windowTitle();
+      w->close();
+    });
+    main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main())) << c.name;
+    QTest::keyClick(main().AdvStringGrid1, static_cast<Qt::Key>(c.key), c.modifiers);
+    QTest::qWait(50);
+    EXPECT_TRUE(script.done()) << c.name;
+    EXPECT_EQ(opened, c.opens) << c.name;
+    if (!c.detail.isEmpty()) {
+      EXPECT_EQ(detail, c.detail) << c.name;
+    }
+  }
+
+  // Ctrl+Q closes the window as its close box does: the list is saved.
+  std::filesystem::remove(path("glimmerfetch.lst"));
+  main().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+  QTest::keyClick(&main(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(main().isVisible());
+  EXPECT_EQ(read_file(path("glimmerfetch.lst")).substr(0, 12), "aaaaaaaaaaa/");
+}
+
+TEST_F(DesktopCitizenTest, AHandedOverAddressIsOfferedInTheDialogBesideTheWindow) {
+  start();
+  single_instance first(QString::fromStdString(folder));
+  ASSERT_TRUE(first.claim());
+  ASSERT_TRUE(first.listen([this](const QString& address) { main().take_handed_over_address(address); }));
+  QString offered;
+  QPoint dialog_at;
+  test::modal_script script;
+  script.then([&](QWidget* w) {
+    auto* down = qobject_cast<TDownForm*>(w);
+    ASSERT_NE(down, nullptr);
+    offered = down->YoutubeURL->toPlainText();
+    dialog_at = down->frameGeometry().topLeft();
+    w->close();  // offered only: nothing happens unless the person says OK
+  });
+
+  single_instance later(QString::fromStdString(folder));
+  EXPECT_FALSE(later.claim());
+  ASSERT_TRUE(later.hand_over("https://youtu.be/dQw4w9WgXcQ", 1500));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return script.done(); }, 5000));
+
+  EXPECT_EQ(offered, "https://youtu.be/dQw4w9WgXcQ");
+  EXPECT_EQ(dialog_at, main().frameGeometry().topLeft() + QPoint(100, 100));
+  EXPECT_EQ(running_.value(), 0);
+  EXPECT_EQ(main().grid_row_count(), 2);
+}
+
+TEST(SingleInstance, FoldersAndUsersHaveTheirOwnChannel) {
+  const QString here = QDir::currentPath();
+  EXPECT_EQ(instance_key(here), instance_key(here + "/."));
+  EXPECT_NE(instance_key(here), instance_key(QDir::tempPath()));
+  EXPECT_TRUE(instance_key(here).startsWith(QStringLiteral("glimmerfetch-%1-").arg(::getuid())));
+}
+
+// An address that arrives while an attempt waits for the service neither opens a second Add-URL dialog
+// inside the first attempt nor gets lost: it is offered once, after the first attempt has ended.
+TEST_F(DesktopCitizenTest, AnAddressArrivingDuringAnAttemptWaitsForItAndRunsOnce) {
+  loopback::server silent([](const loopback::request&, loopback::connection& conn) { conn.hold(); });
+  ASSERT_TRUE(silent.listening());
+  write_config(silent.origin());
+  start();
+  QStringList offered;
+  test::modal_script script;
+  script
+      .then([&](QWidget* w) {
+        auto* down = qobject_cast<TDownForm*>(w);
+        ASSERT_NE(down, nullptr);
+        offered << down->YoutubeURL->toPlainText();
+        QTest::mouseClick(down->OK, Qt::LeftButton);
+        // The retrieval now waits for the silent service; meanwhile another address arrives, and the
+        // person presses Ctrl+N too.
+        QTimer::singleShot(0, &main(), [this] {
+          main().take_handed_over_address("bbbbbbbbbbb");
+          QTest::keyClick(&main(), Qt::Key_N, Qt::ControlModifier);
+        });
+      })
+      .then([&](QWidget* w) {
+        auto* indicator = qobject_cast<QProgressDialog*>(w);
+        ASSERT_NE(indicator, nullptr) << w->metaObject()->className();
+        QTest::mouseClick(indicator->findChild<QPushButton*>(), Qt::LeftButton);
+      })
+      .then([&](QWidget* w) {
+        auto* down = qobject_cast<TDownForm*>(w);
+        ASSERT_NE(down, nullptr) << w->metaObject()->className();
+        offered << down->YoutubeURL->toPlainText();
+        w->close();
+      });
+  main().offer_address("aaaaaaaaaaa");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return script.done(); }, 10000));
+  QTest::qWait(300);  // room for a wrongly repeated offer to show up
+
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(script.unscripted, 0);
+  EXPECT_EQ(offered, (QStringList{"aaaaaaaaaaa", "bbbbbbbbbbb"}));
+  EXPECT_EQ(running_.value(), 0);
+}
+
+TEST_F(DesktopCitizenTest, AFolderTheDesktopCannotOpenIsReported) {
+  start();
+  QString message;
+  test::modal_script script;
+  script.expect_message(&message);
+  main().OpenTheFolder->trigger();
+  EXPECT_TRUE(script.done());
+  EXPECT_TRUE(message.startsWith(QString::fromStdString("Could not open the folder " + folder + ".")))
+      << message.toStdString();
+}
+
+}  // namespace
+}  // namespace gf::ui
