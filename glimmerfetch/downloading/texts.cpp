@@ -44,8 +44,8 @@ std::string time_text(std::int64_t seconds) {
 }  // namespace
 
 std::string progress_text(const task_figures& figures) {
-  return amount_text(figures.done) + " of " + amount_text(figures.total) + ", " + amount_text(figures.speed) + "/s, " +
-         time_text(seconds_left(figures)) + " left";
+  return amount_text(figures.done) + " of " + amount_text(figures.total) + ", " + amount_text(figures.speed) +
+         "/s, " + time_text(seconds_left(figures)) + " left";
 }
 
 std::string size_text(std::int64_t size) {

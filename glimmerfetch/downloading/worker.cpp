@@ -221,9 +221,8 @@ std::optional<task_id> start_download(task_environment& env, download_request re
   placeholder.title = placeholder_title;
   env.table.append(id, placeholder);
   env.shell.task_changed(id, placeholder, {});
-  env.workers.start([&env, id, request = std::move(request)]() mutable {
-    download_worker(env, id, std::move(request));
-  });
+  env.workers.start(
+      [&env, id, request = std::move(request)]() mutable { download_worker(env, id, std::move(request)); });
   return id;
 }
 
@@ -243,8 +242,9 @@ void download_worker(task_environment& env, task_id id, download_request request
 
   const int64_t total = request_size(address, proxy);
   // Whatever the partial file holds, the announced total must match the earlier attempt's.
-  const int64_t offset =
-      request.resume_offset > 0 && total > 0 ? std::min(resumable_bytes(request, total), request.resume_offset) : 0;
+  const int64_t offset = request.resume_offset > 0 && total > 0
+                             ? std::min(resumable_bytes(request, total), request.resume_offset)
+                             : 0;
   // A length of 0 gives nothing to transfer; one the disk cannot hold would fail on the way.
   if (total >= 1 && room_for(request.folder, total - offset)) {
     figures.total = total;

@@ -464,7 +464,8 @@ void TGF_MainForm::refresh_row_commands() {
   const bool running = transferring(row);
   for (QAction* item : PopupMenu2->actions()) item->setEnabled(row > 0);
   if (!running) StopDown->setEnabled(false);
-  const QString title = row > 0 ? tasks_->index(row - 1, task_model::title_column).data().toString() : QString();
+  const QString title =
+      row > 0 ? tasks_->index(row - 1, task_model::title_column).data().toString() : QString();
   if (title == QString::fromUtf8(placeholder_title) || running)
     DownloadAgain->setEnabled(false);
 }

@@ -29,16 +29,20 @@ int task_model::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : std::max(shown_, 1);
 }
 
-int task_model::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : column_count; }
+int task_model::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : column_count;
+}
 
 QVariant task_model::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= shown_) return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+  if (!index.isValid() || index.row() >= shown_)
+    return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
   const int column = index.column();
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: {
       QString text;
-      table_.visit_row(index.row() + 1, [&](int32_t, const detail_thing& texts) { text = qtext(cell(texts, column)); });
+      table_.visit_row(index.row() + 1,
+                       [&](int32_t, const detail_thing& texts) { text = qtext(cell(texts, column)); });
       return text;
     }
     case task_role:
@@ -146,9 +150,13 @@ int task_model::row_of(task_id id) const {
   return row < shown_ ? row : -1;
 }
 
-task_id task_model::task_at(int row) const { return row >= 0 && row < shown_ ? table_.task_at_row(row + 1) : -1; }
+task_id task_model::task_at(int row) const {
+  return row >= 0 && row < shown_ ? table_.task_at_row(row + 1) : -1;
+}
 
-bool task_model::transferring(int row) const { return figures_.count(task_at(row)) != 0; }
+bool task_model::transferring(int row) const {
+  return figures_.count(task_at(row)) != 0;
+}
 
 int task_model::largest_number() const {
   // Tasks get rising ids and are only ever added at the end, so the last row has the largest.

@@ -90,8 +90,8 @@ class DownloadFixture : public TempFolderTest {
   running_counter running_;
   std::atomic<int32_t> next_index_{0};
   task_environment env_{shell_, settings_, row_handles_, list_, table_, running_, next_index_, ""};
-  int format_ = 0;            // the stream picked
-  std::string file_name_;     // the file name chosen; empty: the title and a running number
+  int format_ = 0;                  // the stream picked
+  std::string file_name_;           // the file name chosen; empty: the title and a running number
   std::vector<std::string> paths_;  // written on the test's thread only: dialogs run there
 };
 

@@ -243,7 +243,8 @@ TEST_F(DownloadTest, StreamsThatCannotBeFetchedEndFailWithoutAFile) {
     ++index;
   }
   // Neither a file nor a partial file: only the list and the log page.
-  for (const auto& name : folder_names()) EXPECT_TRUE(name == "glimmerfetch.lst" || name == "log.htm") << name;
+  for (const auto& name : folder_names())
+    EXPECT_TRUE(name == "glimmerfetch.lst" || name == "log.htm") << name;
 }
 
 TEST_F(DownloadTest, AStoppedTaskEndsFailAndKeepsItsPartialFile) {

@@ -46,7 +46,7 @@ std::int64_t first_difference(const std::string& p) {
     loopback::fill_pattern(static_cast<std::uint64_t>(at), std::span<char>(expected.data(), got));
     if (std::memcmp(saved.data(), expected.data(), got) != 0)
       return at + static_cast<std::int64_t>(loopback::pattern_mismatch(static_cast<std::uint64_t>(at),
-                                                                      std::string_view(saved.data(), got)));
+                                                                       std::string_view(saved.data(), got)));
     at += static_cast<std::int64_t>(got);
   }
   return at;
@@ -106,7 +106,8 @@ TEST_F(LargeStreamTest, AStreamPast4GiBIsResumedPast2GiBAndPast4GiBIntoAWholeFil
   // Each resumed attempt asked only for the rest.
   std::vector<std::string> ranges;
   for (const auto& r : service_.server().requests())
-    if (const std::string* range = r.header("Range"); range != nullptr && r.target.find(id) != std::string::npos)
+    if (const std::string* range = r.header("Range");
+        range != nullptr && r.target.find(id) != std::string::npos)
       ranges.push_back(*range);
   ASSERT_EQ(ranges.size(), 2u);
   EXPECT_EQ(ranges.back(), "bytes=" + std::to_string(kept) + "-");
@@ -118,10 +119,11 @@ TEST_F(LargeStreamTest, AStreamPast4GiBIsResumedPast2GiBAndPast4GiBIntoAWholeFil
 
   const long rss_growth_kib = peak_rss_kib() - rss_before;
   EXPECT_LT(rss_growth_kib, 64 * 1024) << "memory grows with the stream";
-  std::printf("%lld bytes in %.1f s of transfer (%.0f MB/s, stopped and resumed twice), peak RSS %ld KiB "
-              "(+%ld KiB over the test)\n",
-              static_cast<long long>(total), transferring.count(),
-              static_cast<double>(total) / 1048576.0 / transferring.count(), peak_rss_kib(), rss_growth_kib);
+  std::printf(
+      "%lld bytes in %.1f s of transfer (%.0f MB/s, stopped and resumed twice), peak RSS %ld KiB "
+      "(+%ld KiB over the test)\n",
+      static_cast<long long>(total), transferring.count(),
+      static_cast<double>(total) / 1048576.0 / transferring.count(), peak_rss_kib(), rss_growth_kib);
   std::filesystem::remove(target);
 }
 

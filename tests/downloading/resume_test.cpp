@@ -21,7 +21,8 @@ class ResumeTest : public DownloadFixture {
   std::vector<std::string> stream_ranges(const std::string& id) const {
     std::vector<std::string> out;
     for (const auto& r : service_.server().requests()) {
-      if (r.target.find("get_video_info") != std::string::npos || r.target.find(id) == std::string::npos) continue;
+      if (r.target.find("get_video_info") != std::string::npos || r.target.find(id) == std::string::npos)
+        continue;
       const std::string* range = r.header("Range");
       out.push_back(range != nullptr ? *range : "");
     }
@@ -139,7 +140,8 @@ TEST_F(ResumeTest, ASecondTaskOnAFileInUseIsRefused) {
     NewURLClick(env_);
     const auto messages = shell_.messages();
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back().text, "\"" + path("clip.webm" + std::string(name == "clip.webm" ? "" : ".part")) +
+    EXPECT_EQ(messages.back().text, "\"" +
+                                        path("clip.webm" + std::string(name == "clip.webm" ? "" : ".part")) +
                                         "\" is being downloaded by another task.");
     EXPECT_EQ(service_.server().request_count(), requests + 1);  // the video information only
     EXPECT_EQ(next_index_.load(), 1);
@@ -162,14 +164,14 @@ TEST(ResumeRecord, ReadsBackWhatItWroteAndNothingElse) {
 
   const char* const refused[] = {
       "",
-      "GlimmerFetch resume 1\nid\nline\n",              // no total
-      "GlimmerFetch resume 1\nid\nline\n12\nmore\n",    // trailing line
-      "GlimmerFetch resume 2\nid\nline\n12\n",          // another format
-      "GlimmerFetch resume 1\n\nline\n12\n",            // no video
-      "GlimmerFetch resume 1\nid\nline\n-12\n",         // negative total
-      "GlimmerFetch resume 1\nid\nline\n12x\n",         // not a number
+      "GlimmerFetch resume 1\nid\nline\n",                        // no total
+      "GlimmerFetch resume 1\nid\nline\n12\nmore\n",              // trailing line
+      "GlimmerFetch resume 2\nid\nline\n12\n",                    // another format
+      "GlimmerFetch resume 1\n\nline\n12\n",                      // no video
+      "GlimmerFetch resume 1\nid\nline\n-12\n",                   // negative total
+      "GlimmerFetch resume 1\nid\nline\n12x\n",                   // not a number
       "GlimmerFetch resume 1\nid\nline\n99999999999999999999\n",  // past 64 bits
-      "GlimmerFetch resume 1\nid\nline\n12",            // cut short
+      "GlimmerFetch resume 1\nid\nline\n12",                      // cut short
   };
   for (const char* text : refused) EXPECT_FALSE(parse_resume_record(text).has_value()) << text;
 }
