@@ -133,6 +133,8 @@ TEST_F(ResumeTest, ASecondTaskOnAFileInUseIsRefused) {
   file_name_ = "clip.webm";
   const task_id first = add("stall500000");
   ASSERT_TRUE(wait_until_running(first));
+  // Its stream request is in (half the stream has arrived), so the requests counted below are new ones.
+  ASSERT_TRUE(shell_.wait_for_event([](const auto& e) { return e.texts.status == "50 %"; }));
   for (const std::string name : {"clip.webm", "clip.webm.part"}) {
     file_name_ = name;
     const std::size_t requests = service_.server().request_count();
