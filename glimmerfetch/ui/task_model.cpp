@@ -101,14 +101,11 @@ void task_model::show_new_rows() {
   const int rows = table_.row_count();
   if (rows <= shown_) return;
   if (shown_ == 0) {
-    // The blank row becomes the first task's row.
-    shown_ = rows;
+    // The blank row becomes the first task's row; the view's row count stays 1 until the insertion.
+    shown_ = 1;
     emit dataChanged(index(0, 0), index(0, column_count - 1));
-    if (rows > 1) {
-      beginInsertRows({}, 1, rows - 1);
-      endInsertRows();
-    }
-  } else {
+  }
+  if (rows > shown_) {
     beginInsertRows({}, shown_, rows - 1);
     shown_ = rows;
     endInsertRows();
