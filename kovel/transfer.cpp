@@ -367,6 +367,18 @@ bool start_stream(kv_handle* h, const char* path, file_closer& file, std::int64_
   return false;
 }
 
+// Runs a claimed handle up to the head of its final answer. False unless that head has a 2xx status;
+// `length` and `exact` as parse_length gives them.
+bool read_length(kv_handle* h, std::int64_t& length, bool& exact) {
+  run state{h, h->request, mode::length};
+  h->body = nullptr;
+  h->body_len = 0;
+  perform(state);
+  length = state.length;
+  exact = state.length_exact;
+  return state.head_done && !state.idle && state.status >= 200 && state.status <= 299;
+}
+
 }  // namespace
 
 std::chrono::milliseconds idle_limit() {
@@ -388,15 +400,12 @@ KV_API int32_t kv_get_length(kv_handle* h, int32_t* length) {
   return kovel::guarded(
       [&]() -> int32_t {
         if (length == nullptr || !kovel::claim(h)) return -1;
-        run state{h, h->request, mode::length};
-        h->body = nullptr;
-        h->body_len = 0;
-        kovel::perform(state);
-        bool ok = state.head_done && !state.idle && state.status >= 200 && state.status <= 299 &&
-                  state.length >= 0 && state.length <= INT32_MAX;
+        std::int64_t value = -1;
+        bool exact = false;
+        bool ok = kovel::read_length(h, value, exact) && value >= 0 && value <= INT32_MAX;
         h->step_status = ok ? 0 : -1;
         if (!ok) return -1;
-        *length = static_cast<int32_t>(state.length);
+        *length = static_cast<int32_t>(value);
         return 0;
       },
       -1);
@@ -406,15 +415,12 @@ KV_API int32_t kv_get_length64(kv_handle* h, int64_t* length) {
   return kovel::guarded(
       [&]() -> int32_t {
         if (length == nullptr || !kovel::claim(h)) return -1;
-        run state{h, h->request, mode::length};
-        h->body = nullptr;
-        h->body_len = 0;
-        kovel::perform(state);
-        bool ok = state.head_done && !state.idle && state.status >= 200 && state.status <= 299 &&
-                  state.length >= 0 && state.length_exact;
+        std::int64_t value = -1;
+        bool exact = false;
+        bool ok = kovel::read_length(h, value, exact) && value >= 0 && exact;
         h->step_status = ok ? 0 : -1;
         if (!ok) return -1;
-        *length = state.length;
+        *length = value;
         return 0;
       },
       -1);

@@ -36,6 +36,7 @@ constexpr int entry_count = 10000;
 
 struct run_result {
   double ms = 0;
+  double cpu_ms = 0;
   double peak_kib = 0;
 };
 
@@ -99,7 +100,10 @@ run_result run(const char* program, const fs::path& folder) {
     std::fprintf(stderr, "%s ended with status %d in %s\n", program, status, folder.c_str());
     std::exit(1);
   }
-  return {ms, static_cast<double>(usage.ru_maxrss)};
+  const auto cpu = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+  };
+  return {ms, cpu(usage.ru_utime) + cpu(usage.ru_stime), static_cast<double>(usage.ru_maxrss)};
 }
 
 double median(const std::vector<double>& values) { return percentile(values, 0.5); }
@@ -121,7 +125,8 @@ int main(int argc, char** argv) {
   const std::string list_copy = (root / "list").string();
   fs::copy_file(full / "glimmerfetch.lst", list_copy);
 
-  std::vector<double> window_ms, window_kib, empty_ms, full_ms, empty_kib, full_kib;
+  std::vector<double> window_ms, window_cpu, window_kib, empty_ms, empty_cpu, empty_kib, full_ms, full_cpu,
+      full_kib;
   // One round unmeasured, so that every file the runs read is already cached.
   for (int round = -1; round < rounds; ++round) {
     // The program may rewrite its list; every run starts from the same one.
@@ -132,20 +137,26 @@ int main(int argc, char** argv) {
     const run_result f = run(GF_PROGRAM, full);
     if (round < 0) continue;
     window_ms.push_back(w.ms);
+    window_cpu.push_back(w.cpu_ms);
     window_kib.push_back(w.peak_kib);
     empty_ms.push_back(e.ms);
-    full_ms.push_back(f.ms);
+    empty_cpu.push_back(e.cpu_ms);
     empty_kib.push_back(e.peak_kib);
+    full_ms.push_back(f.ms);
+    full_cpu.push_back(f.cpu_ms);
     full_kib.push_back(f.peak_kib);
   }
   fs::remove_all(root);
 
   const double window = median(window_ms);
   const double per_entry = (median(full_kib) - median(empty_kib)) / entry_count;
-  std::printf("bare window: median %.1f ms, peak %.0f KiB\n", window, median(window_kib));
-  std::printf("program, empty list: median %.1f ms, peak %.0f KiB\n", median(empty_ms), median(empty_kib));
-  std::printf("program, %d entries: median %.1f ms, peak %.0f KiB\n", entry_count, median(full_ms),
-              median(full_kib));
+  // CPU time beside the wall time: on a busy machine the wall time also counts waiting for a core.
+  std::printf("bare window: median %.1f ms (CPU %.1f ms), peak %.0f KiB\n", window, median(window_cpu),
+              median(window_kib));
+  std::printf("program, empty list: median %.1f ms (CPU %.1f ms), peak %.0f KiB\n", median(empty_ms),
+              median(empty_cpu), median(empty_kib));
+  std::printf("program, %d entries: median %.1f ms (CPU %.1f ms), peak %.0f KiB\n", entry_count,
+              median(full_ms), median(full_cpu), median(full_kib));
   std::printf("startup empty %.2fx, %d entries %.2fx, %.3f KiB per entry\n", median(empty_ms) / window,
               entry_count, median(full_ms) / window, per_entry);
   return 0;

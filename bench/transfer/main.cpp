@@ -1,8 +1,8 @@
 // Downloads a 256 MiB generated body from a loopback server with kv_do2 and with the curl tool,
 // alternating, three runs each; checks every file and prints the medians. Each download runs in its
 // own process so that its peak RSS and its start-up cost are measured the same way for both.
-// Then kv_do_range: a whole stream past 2^32 (4097 MiB unless given), and a resume of its last 256 MiB
-// after a sparse prefix, each checked byte for byte.
+// Then kv_do_range: a whole stream past 2^32 (4097 MiB unless given), beside curl on the same stream,
+// and a resume of its last 256 MiB after a sparse prefix, each checked byte for byte.
 //
 //   bench_transfer [MiB [range MiB]]      (256 and 4097 unless given)
 #include "kovel/Kv.h"
@@ -167,10 +167,18 @@ int main(int argc, char** argv) {
   // kv_do_range: the whole stream from 0, then its last 256 MiB after a sparse prefix.
   const std::string range_file = (dir / "range").string();
   const std::string range_address = s.origin() + "/range";
+  // Past the page cache the disk sets the pace: curl on the same stream tells what the machine allows,
+  // and each run starts with the previous one's writes flushed.
+  ::sync();
   outcome whole =
       run_child({self_path, "--range-client", range_address, range_file, "0", std::to_string(range_size)});
   const bool whole_ok = whole.ok && file_is_body(range_file, range_size);
   std::filesystem::remove(range_file);
+  ::sync();
+  outcome whole_curl = run_child({"curl", "-s", "-f", "-o", range_file, range_address});
+  const bool whole_curl_ok = whole_curl.ok && file_is_body(range_file, range_size);
+  std::filesystem::remove(range_file);
+  ::sync();
   const std::uint64_t tail = std::min<std::uint64_t>(256u << 20, range_size - 1);
   const std::uint64_t offset = range_size - tail;
   { std::ofstream(range_file, std::ios::binary); }
@@ -183,11 +191,13 @@ int main(int argc, char** argv) {
   std::printf("kv_do_range %.1f MB/s for %llu bytes from 0%s, peak RSS %.1f MiB\n",
               static_cast<double>(range_size) / 1e6 / whole.seconds, static_cast<unsigned long long>(range_size),
               whole_ok ? "" : " (BAD FILE)", whole.peak_mib);
+  std::printf("curl %.1f MB/s for the same stream%s\n", static_cast<double>(range_size) / 1e6 / whole_curl.seconds,
+              whole_curl_ok ? "" : " (BAD FILE)");
   std::printf("kv_do_range resume from %llu: %llu bytes sent, %.1f MB/s%s, peak RSS %.1f MiB\n",
               static_cast<unsigned long long>(offset), static_cast<unsigned long long>(range_sent.load()),
               static_cast<double>(tail) / 1e6 / resumed.seconds, resumed_ok ? "" : " (BAD FILE)",
               resumed.peak_mib);
-  all_ok = all_ok && whole_ok && resumed_ok && range_sent.load() == tail;
+  all_ok = all_ok && whole_ok && whole_curl_ok && resumed_ok && range_sent.load() == tail;
   std::filesystem::remove_all(dir);
 
   double kv_rate = median(kv_rates);

@@ -33,6 +33,7 @@
 #include "glimmerfetch/ui/help_window.h"
 #include "glimmerfetch/ui/notifier.h"
 #include "glimmerfetch/ui/progress_delegate.h"
+#include "glimmerfetch/ui/svg_picture.h"
 #include "glimmerfetch/ui/task_model.h"
 
 namespace gf::ui {
@@ -41,7 +42,7 @@ namespace {
 constexpr int client_width = 583;
 constexpr int client_height = 426;
 
-QIcon picture(const char* name) { return QIcon(QStringLiteral(":/glimmerfetch/icons/%1.svg").arg(name)); }
+QIcon picture(const char* name) { return svg_picture(QString::fromLatin1(name)); }
 
 void notify_desktop(const QString& title, task_outcome outcome) {
   const char* text = outcome == task_outcome::done        ? download_finished_text
@@ -404,7 +405,11 @@ void TGF_MainForm::place_and_run(QDialog* dialog, int dx, int dy) {
 
 void TGF_MainForm::OptionsClick() { place_and_run(forms_.option, 60, 100); }
 
-void TGF_MainForm::AboutClick() { place_and_run(forms_.about, 50, 100); }
+void TGF_MainForm::AboutClick() {
+  // Made when first asked for: drawing its banner is the dearest step of a start-up otherwise.
+  if (forms_.about == nullptr) forms_.about = new TAboutForm(this);
+  place_and_run(forms_.about, 50, 100);
+}
 
 void TGF_MainForm::Help1Click() {
   // Read in the program's own window: most desktops have no viewer for the format.

@@ -42,7 +42,8 @@ struct task_state {
   runtime_settings& settings;
 };
 
-// The dialogs, made after the window in the program's start-up order.
+// The dialogs, made after the window in the program's start-up order. Without an about box the window
+// makes its own when first asked for.
 struct dialogs {
   TDownForm* down = nullptr;
   TSelectForm* select = nullptr;

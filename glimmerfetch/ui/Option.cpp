@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFrame>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +11,8 @@
 #include <QShowEvent>
 #include <QToolButton>
 #include <algorithm>
+
+#include "glimmerfetch/ui/svg_picture.h"
 
 namespace gf::ui {
 
@@ -65,7 +66,7 @@ TOptionForm::TOptionForm(std::string start_folder, runtime_settings& settings, d
   FolderChange->setObjectName("FolderChange");
   FolderChange->setAccessibleName("FolderChange");
   FolderChange->setToolTip(select_folder_title);
-  FolderChange->setIcon(QIcon(":/glimmerfetch/icons/folder.svg"));
+  FolderChange->setIcon(svg_picture("folder"));
   FolderChange->setIconSize(QSize(24, 20));
   // Clicking it takes the focus as a push button does, so a typed folder is taken in (SaveFolderExit)
   // before the browser opens.

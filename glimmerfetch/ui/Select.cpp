@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,6 +12,7 @@
 #include <algorithm>
 
 #include "glimmerfetch/parsing/Parser.h"
+#include "glimmerfetch/ui/svg_picture.h"
 
 namespace gf::ui {
 namespace {
@@ -60,7 +60,7 @@ TSelectForm::TSelectForm(const runtime_settings& settings, QWidget* parent)
   SelectFolder = new QToolButton(Panel1);
   SelectFolder->setObjectName("SelectFolder");
   SelectFolder->setAccessibleName("SelectFolder");
-  SelectFolder->setIcon(QIcon(":/glimmerfetch/icons/folder.svg"));
+  SelectFolder->setIcon(svg_picture("folder"));
   SelectFolder->setIconSize(QSize(20, 20));
   SelectFolder->setToolTip(select_folder_title);
   SelectFolder->setFocusPolicy(Qt::StrongFocus);

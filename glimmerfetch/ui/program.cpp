@@ -2,7 +2,6 @@
 
 #include "glimmerfetch/platform/files.h"
 
-#include "glimmerfetch/ui/About.h"
 #include "glimmerfetch/ui/Confirm.h"
 #include "glimmerfetch/ui/Down_form.h"
 #include "glimmerfetch/ui/Option.h"
@@ -22,8 +21,7 @@ program_windows::program_windows(std::string start_folder, task_state state)
   confirm = std::make_unique<TConfirmForm>(&main);
   search = std::make_unique<TSearchForm>(state.settings, main.desktop(), &main);
   pick = std::make_unique<TPickDownloadForm>(&main);
-  about = std::make_unique<TAboutForm>(&main);
-  main.attach({down.get(), select.get(), option.get(), confirm.get(), search.get(), pick.get(), about.get()});
+  main.attach({down.get(), select.get(), option.get(), confirm.get(), search.get(), pick.get()});
 }
 
 // Members go in reverse order: the dialogs before the main window, whose children they are.

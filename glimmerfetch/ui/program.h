@@ -1,6 +1,7 @@
 // The program's windows, made in their start-up order: the main window, then the Add-URL, format
-// selection, options, confirmation, search, result picker and about dialogs. The program makes one;
-// tests make their own, each with its own folder and task state.
+// selection, options, confirmation, search and result picker dialogs; the about box, seldom opened and
+// the dearest to draw, the main window makes when first asked for. The program makes one; tests make
+// their own, each with its own folder and task state.
 #pragma once
 
 #include <memory>
@@ -26,7 +27,6 @@ class program_windows {
   std::unique_ptr<TConfirmForm> confirm;
   std::unique_ptr<TSearchForm> search;
   std::unique_ptr<TPickDownloadForm> pick;
-  std::unique_ptr<TAboutForm> about;
 };
 
 }  // namespace gf::ui

@@ -18,7 +18,9 @@
 #include <QToolButton>
 #include <QScrollBar>
 #include <filesystem>
+#include <vector>
 
+#include "glimmerfetch/ui/About.h"
 #include "glimmerfetch/ui/Confirm.h"
 #include "glimmerfetch/ui/Down_form.h"
 #include "glimmerfetch/ui/Pick_form.h"
@@ -284,6 +286,26 @@ TEST_F(MainWindowTest, HelpWithoutAReadableFileSaysSoAndOpensNothing) {
     EXPECT_EQ(main().help(), nullptr) << c.name;
     EXPECT_TRUE(desktop.opened.isEmpty()) << c.name;
   }
+}
+
+TEST_F(MainWindowTest, AboutOpensBesideTheWindowEachTimeItIsAsked) {
+  start();
+  main().move(40, 30);
+  std::vector<QWidget*> shown;
+  test::modal_script script;
+  for (int i = 0; i < 2; ++i)
+    script.then([&](QWidget* w) {
+      ASSERT_NE(qobject_cast<TAboutForm*>(w), nullptr) << w->metaObject()->className();
+      EXPECT_EQ(w->windowTitle(), "About");
+      EXPECT_EQ(w->pos(), main().frameGeometry().topLeft() + QPoint(50, 100));
+      shown.push_back(w);
+      w->close();
+    });
+  main().About->trigger();
+  QTest::qWait(50);  // lets the script see the box closed before the same box comes back
+  main().About->trigger();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], shown[1]) << "one about box, made once";
 }
 
 TEST_F(MainWindowTest, OpenFolderOpensTheConfiguredSaveFolder) {

@@ -11,8 +11,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
+#include <csignal>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+#include <sys/prctl.h>
 
 namespace {
 
@@ -44,10 +48,16 @@ class fake_notifications : public QObject {
   }
 };
 
-// Qt's warnings during a test; a notifier that reports nothing must leave this empty.
+// Qt's warnings during a test, from whichever thread; a notifier that reports nothing leaves it empty.
+std::mutex warnings_guard;
 QStringList warnings;
 void keep_warning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  const std::lock_guard lock(warnings_guard);
   if (type != QtDebugMsg) warnings << text;
+}
+QString warnings_seen() {
+  const std::lock_guard lock(warnings_guard);
+  return warnings.join('\n');
 }
 
 // A session bus of the tests' own, with nothing on it but what a test puts there; it becomes the
@@ -68,6 +78,8 @@ class NotifierOnBus : public testing::Test {
                    .toUtf8());
     file.close();
     daemon = std::make_unique<QProcess>();
+    // The bus ends with this process, even when a test crashes.
+    daemon->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     daemon->start("dbus-daemon", {"--nofork", "--print-address=1", "--config-file=" + config});
     ASSERT_TRUE(daemon->waitForStarted(10000)) << "dbus-daemon does not start";
     while (!daemon->canReadLine() && daemon->waitForReadyRead(10000)) {
@@ -143,7 +155,7 @@ TEST_F(NotifierOnBus, TheServiceGetsTheAppIconTitleAndOutcome) {
     EXPECT_EQ(got.replaces_id, 0U);  // each ending is a notification of its own
     EXPECT_EQ(got.hints.value("desktop-entry").toString(), "glimmerfetch");
   }
-  EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+  EXPECT_EQ(warnings_seen().toStdString(), "");
 }
 
 TEST_F(NotifierOnBus, WithoutAServiceNothingHappensAndALaterServiceGetsOnlyItsOwn) {
@@ -157,7 +169,7 @@ TEST_F(NotifierOnBus, WithoutAServiceNothingHappensAndALaterServiceGetsOnlyItsOw
   QTest::qWait(100);
   ASSERT_EQ(fake.received.size(), 1U);
   EXPECT_EQ(fake.received[0].summary, "Heard");
-  EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+  EXPECT_EQ(warnings_seen().toStdString(), "");
 }
 
 // With no session bus at all. A process holds on to its first session bus, so the case runs in a
