@@ -66,8 +66,8 @@ class timing_desktop : public gf::task_desktop {
     chosen_[c.chosen_path] = steady::now();
     return c;
   }
-  void set_row(int32_t, const gf::detail_thing& texts) override {
-    if (texts.status != "Done" && texts.status != "Fail" && texts.status != "Time out") return;
+  void task_changed(gf::task_id, const gf::detail_thing&, const gf::task_figures&) override {}
+  void task_ended(gf::task_id, gf::task_outcome, const gf::detail_thing& texts) override {
     const std::lock_guard lock(guard_);
     if (texts.status == "Done")
       durations_[std::stoi(std::filesystem::path(texts.title).stem().string())] =

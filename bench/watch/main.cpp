@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "bench/support/measure.h"
-#include "glimmerfetch/downloading/Thread.h"
+#include "glimmerfetch/downloading/worker.h"
 #include "tools/loopback/answers.h"
 
 namespace {
@@ -82,7 +82,11 @@ class row_clock : public gf::task_desktop {
   }
   std::string ask_address() override { return ""; }
   gf::format_choice ask_format(const gf::format_offer&) override { return {}; }
-  void set_row(int32_t, const gf::detail_thing& texts) override {
+  void task_changed(gf::task_id, const gf::detail_thing& texts, const gf::task_figures&) override {
+    seen(texts);
+  }
+  void task_ended(gf::task_id, gf::task_outcome, const gf::detail_thing& texts) override { seen(texts); }
+  void seen(const gf::detail_thing& texts) {
     const std::int64_t at = now_ns();
     const std::lock_guard lock(guard_);
     last_status = texts.status;
@@ -146,19 +150,17 @@ int main(int argc, char** argv) {
   table.append(0);
   running.try_raise(gf::running_limit);
 
-  gf::data_pack pack;
-  pack.video_id = "watchbench1";
-  pack.formats.push_back({origin + "/videoplayback?id=watchbench1", "video/webm", "", ""});
-  gf::format_choice choice;
-  choice.chosen_format_index = 0;
-  choice.folder = folder;
-  choice.file_name = "watched.webm";
-  choice.chosen_path = folder + "/watched.webm";
+  gf::download_request request;
+  request.video.video_id = "watchbench1";
+  request.video.formats.push_back({origin + "/videoplayback?id=watchbench1", "video/webm", "", ""});
+  request.stream = 0;
+  request.folder = folder;
+  request.file_name = "watched.webm";
 
   // The worker runs on this thread, so this thread's CPU is the watching worker's own.
   const double process_before = cpu_ms(RUSAGE_SELF), worker_before = cpu_ms(RUSAGE_THREAD);
   const auto start = steady::now();
-  gf::download_worker(env, pack, 0, choice);
+  gf::download_worker(env, 0, request);
   const double elapsed = std::chrono::duration<double>(steady::now() - start).count();
   const double process_cpu = cpu_ms(RUSAGE_SELF) - process_before;
   const double worker_cpu = cpu_ms(RUSAGE_THREAD) - worker_before;

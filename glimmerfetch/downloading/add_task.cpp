@@ -1,5 +1,6 @@
 #include "glimmerfetch/downloading/add_task.h"
 
+#include <optional>
 #include <utility>
 
 #include "glimmerfetch/downloading/retrieval.h"
@@ -29,17 +30,14 @@ void NewURLClick(task_environment& env) {
   Parser parser;
   const std::string entered = env.shell.ask_address();
   const std::string video_id = parser.extract_video_id(trim_entered(entered));
-  retrieval_state = 0;
   if (video_id == bad_id) {
     // Nothing handed back is a closed dialog, which stays silent.
     if (!entered.empty()) env.shell.show_placed_message(no_identifier_message, 150, 50);
     return;
   }
 
-  data_pack pack;
-  retrieve_video_info(parser, pack, env);
-  current_info = nullptr;  // the record lives here until it goes to the worker
-  if (retrieval_state <= 0) return;
+  std::optional<data_pack> pack = retrieve_video_info(parser, env);
+  if (!pack) return;
 
   // Only the GUI thread raises the count and it checked above, so this succeeds; the check keeps the
   // limit exact even if that ever changes.
@@ -48,24 +46,24 @@ void NewURLClick(task_environment& env) {
     return;
   }
 
-  format_choice choice = env.shell.ask_format(make_offer(pack));
+  const format_offer offer = make_offer(*pack);
+  format_choice choice = env.shell.ask_format(offer);
   const bool picked = choice.chosen_format_index >= 0 &&
-                      static_cast<std::size_t>(choice.chosen_format_index) < pack.formats.size();
+                      static_cast<std::size_t>(choice.chosen_format_index) < pack->formats.size();
   if (choice.chosen_path.empty() || !picked) {
     env.running.lower();
     return;
   }
 
-  const int32_t index = env.next_index.fetch_add(1);
-  detail_thing placeholder;
-  placeholder.title = placeholder_title;
-  env.shell.set_row(env.table.append(index, placeholder), placeholder);
-
-  // The worker gets its own copies of the record and the dialog's texts, so the next attempt may
-  // refill the dialogs at once.
-  env.workers.start([&env, pack = std::move(pack), index, choice = std::move(choice)]() mutable {
-    download_worker(env, std::move(pack), index, std::move(choice));
-  });
+  download_request request;
+  request.stream = choice.chosen_format_index;
+  request.stream_line = offer.lines[static_cast<std::size_t>(choice.chosen_format_index)];
+  request.video = std::move(*pack);
+  request.folder = std::move(choice.folder);
+  request.file_name = std::move(choice.file_name);
+  request.title = std::move(choice.title);
+  request.length_text = std::move(choice.length_text);
+  start_download(env, std::move(request));
 }
 
 }  // namespace gf

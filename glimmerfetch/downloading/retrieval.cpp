@@ -7,11 +7,8 @@
 
 namespace gf {
 
-int32_t retrieval_state = 0;
-data_pack* current_info = nullptr;
-
-void retrieve_video_info(Parser& parser, data_pack& pack, task_environment& env) {
-  current_info = &pack;
+std::optional<data_pack> retrieve_video_info(Parser& parser, task_environment& env) {
+  data_pack pack;
   const std::string proxy = env.settings.runtime_proxy();
 
   kv_handle* h = kv_new();
@@ -40,14 +37,10 @@ void retrieve_video_info(Parser& parser, data_pack& pack, task_environment& env)
   }
   pack.answer = nullptr;
 
-  if (!waited) {  // the user gave up waiting: nothing more to say
-    retrieval_state = -1;
-    return;
-  }
+  if (!waited) return std::nullopt;  // the user gave up waiting: nothing more to say
   if (!fetched) {
     env.shell.show_message(network_error_message, application_title, message_icon::error);
-    retrieval_state = -1;
-    return;
+    return std::nullopt;
   }
 
   // An answer that still holds a "%" after the decoding passes is refused like one without a status.
@@ -56,11 +49,10 @@ void retrieve_video_info(Parser& parser, data_pack& pack, task_environment& env)
     std::string message = bad_response_message;
     if (result == -150 || result == -100) message += not_open_message;
     env.shell.show_message(message, application_title, message_icon::error);
-    retrieval_state = -1;
-    return;
+    return std::nullopt;
   }
   finish_video_info(pack);
-  retrieval_state = 1;
+  return pack;
 }
 
 }  // namespace gf

@@ -1,5 +1,5 @@
 // What adding and running a task ask of the windows: the Add-URL dialog, the format selection dialog,
-// placed message boxes and the task grid's rows. The window layer implements it; tests script it.
+// placed message boxes, and the events of tasks. The window layer implements it; tests script it.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "glimmerfetch/desktop.h"
+#include "glimmerfetch/downloading/task.h"
 #include "glimmerfetch/tasks/task_table.h"
 
 namespace gf {
@@ -41,9 +42,14 @@ class task_desktop : public desktop {
   // Fills the format selection dialog with `offer` and shows it modally.
   virtual format_choice ask_format(const format_offer& offer) = 0;
 
-  // Writes a task's four texts into grid row `row`. Called from worker threads too: an implementation
-  // hands the write to the thread that owns the grid and returns at once.
-  virtual void set_row(int32_t row, const detail_thing& texts) = 0;
+  // Task events, in the order they happened for each task; called from worker threads too, so an
+  // implementation hands them to the thread that owns its windows and returns at once. The core never
+  // speaks of rows: the desktop finds the task's row itself (task_records::row_of), and a task that no
+  // longer has one is not shown.
+  // `id` has new texts (its four cells) and figures; the first event of a task is its placeholder.
+  virtual void task_changed(task_id id, const detail_thing& texts, const task_figures& figures) = 0;
+  // `id` has ended with `outcome`; `texts` are its final cells.
+  virtual void task_ended(task_id id, task_outcome outcome, const detail_thing& texts) = 0;
 
   // Runs `work`, which waits for the network, and returns once it has returned. A window runs it off
   // its own thread and, when it takes a while, shows `busy_text` with a Cancel that calls `cancel` (on

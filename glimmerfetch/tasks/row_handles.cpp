@@ -4,28 +4,28 @@
 
 namespace gf {
 
-void row_handle_map::set(int32_t task_number, kv_handle* handle) {
+void row_handle_map::set(int32_t task, kv_handle* handle) {
   const std::lock_guard lock(guard_);
   if (handle == nullptr) {
-    handles_.erase(task_number);
+    handles_.erase(task);
   } else {
-    handles_[task_number] = handle;
+    handles_[task] = handle;
   }
 }
 
-void row_handle_map::clear(int32_t task_number) {
+void row_handle_map::clear(int32_t task) {
   const std::lock_guard lock(guard_);
-  handles_.erase(task_number);
+  handles_.erase(task);
 }
 
-bool row_handle_map::contains(int32_t task_number) const {
+bool row_handle_map::contains(int32_t task) const {
   const std::lock_guard lock(guard_);
-  return handles_.count(task_number) != 0;
+  return handles_.count(task) != 0;
 }
 
-bool row_handle_map::stop(int32_t task_number) {
+bool row_handle_map::stop(int32_t task) {
   const std::lock_guard lock(guard_);
-  const auto it = handles_.find(task_number);
+  const auto it = handles_.find(task);
   if (it == handles_.end()) return false;
   // The transfer reads `stop` on its own thread while it runs.
   std::atomic_ref<int32_t>(it->second->stop).store(1);

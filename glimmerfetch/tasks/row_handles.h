@@ -1,4 +1,5 @@
-// The window's map from task number to the request handle of that task's running transfer.
+// The map from each running task (its task_id) to the request handle of its transfer, through which the
+// window stops it.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +15,13 @@ namespace gf {
 // once clear() has returned no other thread can still be touching that handle.
 class row_handle_map {
  public:
-  void set(int32_t task_number, kv_handle* handle);
-  // Removes the entry of `task_number`; a number without an entry is left alone.
-  void clear(int32_t task_number);
-  // True when `task_number` has a running transfer.
-  bool contains(int32_t task_number) const;
-  // Asks the running transfer of `task_number` to stop; false (nothing done) when it has none.
-  bool stop(int32_t task_number);
+  void set(int32_t task, kv_handle* handle);
+  // Removes the entry of `task`; a number without an entry is left alone.
+  void clear(int32_t task);
+  // True when `task` has a running transfer.
+  bool contains(int32_t task) const;
+  // Asks the running transfer of `task` to stop; false (nothing done) when it has none.
+  bool stop(int32_t task);
 
  private:
   mutable std::mutex guard_;

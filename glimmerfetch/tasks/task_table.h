@@ -45,6 +45,17 @@ class task_records {
   int32_t task_at_row(int32_t row) const;
 
   std::optional<detail_thing> record(int32_t index) const;
+  // Calls f(task index, const detail_thing&) for grid row `row` while holding the table's lock, so a
+  // reader that only looks (a view painting cells) copies nothing; f must not call back into the table.
+  // False when the row shows no task.
+  template <class F>
+  bool visit_row(int32_t row, F f) const {
+    const std::lock_guard lock(guard_);
+    if (!is_row_locked(row)) return false;
+    const int32_t index = rows_[static_cast<std::size_t>(row) - 1];
+    f(index, records_.at(index));
+    return true;
+  }
   std::optional<detail_thing> record_at_row(int32_t row) const;
 
   // Removes grid row `row` and its task's record; the rows below move up by one. False when the row

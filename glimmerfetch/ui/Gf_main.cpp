@@ -16,7 +16,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QUrl>
 #include <QTimer>
@@ -34,18 +34,25 @@
 #include "glimmerfetch/ui/dialog_support.h"
 #include "glimmerfetch/ui/help_window.h"
 #include "glimmerfetch/ui/theme.h"
+#include "glimmerfetch/ui/notifier.h"
 #include "glimmerfetch/ui/progress_delegate.h"
 #include "glimmerfetch/ui/svg_picture.h"
+#include "glimmerfetch/ui/task_model.h"
 
 namespace gf::ui {
 namespace {
 
 constexpr int client_width = 583;
 constexpr int client_height = 426;
-constexpr int column_count = 4;
-const char* const column_titles[column_count] = {"SN", "Title", "Status", "Bytes"};
 
 QIcon picture(const char* name) { return svg_picture(QString::fromLatin1(name)); }
+
+void notify_desktop(const QString& title, task_outcome outcome) {
+  const char* text = outcome == task_outcome::done        ? download_finished_text
+                     : outcome == task_outcome::timed_out ? download_timed_out_text
+                                                          : download_failed_text;
+  notify_task_ended(title, QString::fromUtf8(text));
+}
 
 }  // namespace
 
@@ -60,7 +67,11 @@ integer_value decimal_integer(const std::string& text) {
 }
 
 TGF_MainForm::TGF_MainForm(std::string start_folder, task_state state, QWidget* parent)
-    : QMainWindow(parent), start_folder_(std::move(start_folder)), state_(state), desktop_(*this) {
+    : QMainWindow(parent),
+      start_folder_(std::move(start_folder)),
+      state_(state),
+      desktop_(*this),
+      end_notice_(&notify_desktop) {
   setObjectName("GF_MainForm");
   setWindowTitle("GlimmerFetch");
   setWindowIcon(picture("glimmerfetch"));
@@ -192,12 +203,12 @@ void TGF_MainForm::build_grid() {
   InnerPannel->setFrameShape(QFrame::Panel);
   InnerPannel->setFrameShadow(QFrame::Sunken);
 
-  AdvStringGrid1 = new QTableWidget(1, column_count, InnerPannel);
+  tasks_ = new task_model(state_.task_table, this);
+  AdvStringGrid1 = new QTableView(InnerPannel);
   AdvStringGrid1->setObjectName("AdvStringGrid1");
   AdvStringGrid1->setAccessibleName("AdvStringGrid1");
   AdvStringGrid1->setGeometry(InnerPannel->contentsRect());
-  for (int c = 0; c < column_count; ++c)
-    AdvStringGrid1->setHorizontalHeaderItem(c, new QTableWidgetItem(column_titles[c]));
+  AdvStringGrid1->setModel(tasks_);
   AdvStringGrid1->verticalHeader()->hide();
   AdvStringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
   AdvStringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -207,7 +218,8 @@ void TGF_MainForm::build_grid() {
   AdvStringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   AdvStringGrid1->setWordWrap(false);
   AdvStringGrid1->setTextElideMode(Qt::ElideRight);
-  AdvStringGrid1->setItemDelegateForColumn(2, new progress_delegate(AdvStringGrid1));
+  AdvStringGrid1->setItemDelegateForColumn(task_model::status_column,
+                                           new progress_delegate(task_model::percent_role, AdvStringGrid1));
   AdvStringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
   AdvStringGrid1->viewport()->installEventFilter(this);
   AdvStringGrid1->installEventFilter(this);
@@ -227,24 +239,34 @@ void TGF_MainForm::build_grid() {
   header->setSectionsClickable(false);
   header->setHighlightSections(false);
   header->setSectionResizeMode(QHeaderView::Fixed);
+  // Every row has the same height: the view need not measure thousands of rows.
+  AdvStringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   AdvStringGrid1->verticalHeader()->setDefaultSectionSize(20);
   apply_grid_colours();
 
+  fit_columns(0);
+  connect(tasks_, &task_model::largest_number_changed, this, &TGF_MainForm::fit_columns);
+  AdvStringGrid1->setCurrentIndex(tasks_->index(0, 0));
+  connect(AdvStringGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] { follow_selected_task(); });
+}
+
+void TGF_MainForm::fit_columns(int largest_number) {
   // SN 30, Title 400, Status 50, Bytes 80, widened where this desktop's font needs more room for the
-  // longest status and size texts; the title gives up what that and the vertical scroll bar take.
-  const QFontMetrics metrics(font);
+  // largest task number and the longest status and size texts; the title gives up what that and the
+  // vertical scroll bar take.
+  const QFontMetrics metrics(AdvStringGrid1->font());
   const int padding = 12;
-  const int sn = 30;
+  const int sn = std::max(30, metrics.horizontalAdvance(QString::number(largest_number)) + padding);
   const int status = std::max(50, metrics.horizontalAdvance("Time out") + padding);
   const int bytes = std::max(80, metrics.horizontalAdvance("2047.99 MB") + padding);
   const int scroll_bar = AdvStringGrid1->verticalScrollBar()->sizeHint().width();
   const int available = AdvStringGrid1->width() - 2 * AdvStringGrid1->frameWidth() - scroll_bar;
-  AdvStringGrid1->setColumnWidth(0, sn);
-  AdvStringGrid1->setColumnWidth(1, std::min(400, available - sn - status - bytes));
-  AdvStringGrid1->setColumnWidth(2, status);
-  AdvStringGrid1->setColumnWidth(3, bytes);
-  set_row(1, {});
-  AdvStringGrid1->setCurrentCell(0, 0);
+  if (AdvStringGrid1->columnWidth(task_model::sn_column) == sn) return;
+  AdvStringGrid1->setColumnWidth(task_model::sn_column, sn);
+  AdvStringGrid1->setColumnWidth(task_model::title_column, std::min(400, available - sn - status - bytes));
+  AdvStringGrid1->setColumnWidth(task_model::status_column, status);
+  AdvStringGrid1->setColumnWidth(task_model::bytes_column, bytes);
 }
 
 void TGF_MainForm::apply_grid_colours() {
@@ -257,27 +279,29 @@ void TGF_MainForm::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
 }
 
-void TGF_MainForm::set_row(int32_t row, const detail_thing& texts) {
-  if (row < 1) return;
-  if (AdvStringGrid1->rowCount() < row) AdvStringGrid1->setRowCount(row);
-  const std::string* cells[column_count] = {&texts.sn, &texts.title, &texts.status, &texts.bytes};
-  for (int c = 0; c < column_count; ++c) {
-    QTableWidgetItem* item = AdvStringGrid1->item(row - 1, c);
-    if (item == nullptr) {
-      item = new QTableWidgetItem;
-      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-      AdvStringGrid1->setItem(row - 1, c, item);
-    }
-    const QString text = qtext(*cells[c]);
-    item->setText(text);
-    if (c == 1) item->setToolTip(text);
-  }
+void TGF_MainForm::task_changed(task_id id, const detail_thing& texts, const task_figures& figures) {
+  // The figures count from the size request on; the placeholder has none.
+  tasks_->task_changed(id, figures, figures.total > 0 && !texts.sn.empty());
+  if (tasks_->row_of(id) == selected_row() - 1) follow_selected_task();
 }
 
-int32_t TGF_MainForm::grid_row_count() const { return AdvStringGrid1->rowCount() + 1; }
+void TGF_MainForm::task_ended(task_id id, task_outcome outcome, const detail_thing& texts) {
+  tasks_->task_changed(id, {}, false);
+  if (tasks_->row_of(id) == selected_row() - 1) follow_selected_task();
+  if (outcome == task_outcome::stopped || isActiveWindow() || !end_notice_) return;
+  const auto entry = state_.download_list.find(texts.video_id);
+  end_notice_(qtext(entry && !entry->title.empty() ? entry->title : texts.title), outcome);
+}
+
+void TGF_MainForm::follow_selected_task() {
+  StopDownloadBtn->setEnabled(transferring(selected_row()));
+  refresh_row_commands();
+}
+
+int32_t TGF_MainForm::grid_row_count() const { return tasks_->rowCount() + 1; }
 
 int32_t TGF_MainForm::selected_row() const {
-  const int current = AdvStringGrid1->currentRow();
+  const int current = AdvStringGrid1->currentIndex().row();
   return current < 0 ? 0 : current + 1;
 }
 
@@ -303,10 +327,8 @@ void TGF_MainForm::FormShow() {
   env_->list_maximum.store(*n);
   state_.download_list.load_list(list_path());
   load_task_rows(state_.download_list, state_.task_table, state_.task_count);
-  const int32_t rows = state_.task_table.row_count();
-  AdvStringGrid1->setRowCount(rows > 0 ? rows : 1);
-  for (int32_t row = 1; row <= rows; ++row)
-    if (const auto record = state_.task_table.record_at_row(row)) set_row(row, *record);
+  tasks_->reload();
+  AdvStringGrid1->setCurrentIndex(tasks_->index(0, 0));
   refresh_row_commands();
 }
 
@@ -423,10 +445,13 @@ void TGF_MainForm::Help1Click() {
 }
 
 bool TGF_MainForm::transferring(int32_t row) const {
-  return row_handles_.contains(state_.task_table.task_at_row(row) + 1);
+  const task_id id = tasks_->task_at(row - 1);
+  return id >= 0 && row_handles_.contains(id);
 }
 
-void TGF_MainForm::StopDownClick() { row_handles_.stop(state_.task_table.task_at_row(selected_row()) + 1); }
+void TGF_MainForm::StopDownClick() {
+  if (const task_id id = tasks_->task_at(selected_row() - 1); id >= 0) row_handles_.stop(id);
+}
 
 void TGF_MainForm::DeleteFromListClick() {
   if (state_.running_count.value() > 0) {
@@ -435,24 +460,18 @@ void TGF_MainForm::DeleteFromListClick() {
   }
   place_beside(forms_.confirm, this, 150, 100);
   if (!forms_.confirm->ask_confirmation("Do you wish to continue ?")) return;
-  // Row writes still queued from ended workers land before the rows move.
+  // Task events still queued from ended workers land before the rows move.
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 
   const int32_t row = selected_row();
   if (row < 1) return;  // no row is selected: nothing to delete
-  if (const auto record = state_.task_table.record_at_row(row))
+  if (const auto record = state_.task_table.record(tasks_->task_at(row - 1)))
     state_.download_list.remove_entry(record->video_id);
-  state_.task_table.remove_row(row);
-  if (AdvStringGrid1->rowCount() > 1) {
-    AdvStringGrid1->removeRow(row - 1);
-  } else {
-    AdvStringGrid1->setRowCount(1);
-    set_row(1, {});
-  }
+  tasks_->remove_row(row - 1);
 }
 
 void TGF_MainForm::DownloadAgainClick() {
-  const auto record = state_.task_table.record_at_row(selected_row());
+  const auto record = state_.task_table.record(tasks_->task_at(selected_row() - 1));
   offer_address(qtext(watch_page_address(record ? record->video_id : std::string())));
 }
 
@@ -466,8 +485,9 @@ void TGF_MainForm::refresh_row_commands() {
   const bool running = transferring(row);
   for (QAction* item : PopupMenu2->actions()) item->setEnabled(row > 0);
   if (!running) StopDown->setEnabled(false);
-  const QTableWidgetItem* title = row > 0 ? AdvStringGrid1->item(row - 1, 1) : nullptr;
-  if ((title != nullptr && title->text() == QString::fromUtf8(placeholder_title)) || running)
+  const QString title =
+      row > 0 ? tasks_->index(row - 1, task_model::title_column).data().toString() : QString();
+  if (title == QString::fromUtf8(placeholder_title) || running)
     DownloadAgain->setEnabled(false);
 }
 

@@ -5,11 +5,12 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "glimmerfetch/downloading/Thread.h"
+#include "glimmerfetch/downloading/worker.h"
 #include "glimmerfetch/ui/window_desktop.h"
 
 class QAction;
@@ -17,7 +18,7 @@ class QDialog;
 class QFrame;
 class QLabel;
 class QMenu;
-class QTableWidget;
+class QTableView;
 class QToolButton;
 
 namespace gf::ui {
@@ -29,6 +30,7 @@ class TConfirmForm;
 class TSearchForm;
 class TPickDownloadForm;
 class TAboutForm;
+class task_model;
 class help_window;
 
 // The task state the window shows and changes; the program passes its one instance of each.
@@ -68,15 +70,22 @@ class TGF_MainForm : public QMainWindow {
   // Hands over the dialogs once they exist; the window's commands need them from then on.
   void attach(const dialogs& forms);
 
-  // Writes a task's four texts into grid row `row` (1 is the first task row), adding rows as needed.
-  // GUI thread only; other threads go through the desktop, which queues the write here.
-  void set_row(int32_t row, const detail_thing& texts);
+  // Task events, on the GUI thread (other threads go through the desktop, which queues them here). The
+  // window finds the task's row; a task whose row was deleted is not shown again.
+  void task_changed(task_id id, const detail_thing& texts, const task_figures& figures);
+  void task_ended(task_id id, task_outcome outcome, const detail_thing& texts);
+
+  // Told of a task that ended "Done", "Fail" or "Time out" (not stopped) while the window was not the
+  // active window: the task's title and its outcome. A desktop notification unless replaced.
+  using end_notice = std::function<void(const QString& title, task_outcome outcome)>;
+  void set_end_notice(end_notice notice) { end_notice_ = std::move(notice); }
   // Grid rows including the header row, as the add-task procedure counts them.
   int32_t grid_row_count() const;
   // The selected grid row (the header row is 0).
   int32_t selected_row() const;
 
   task_desktop& desktop() { return desktop_; }
+  task_model& tasks() { return *tasks_; }
   // The help window, once Help has opened it.
   help_window* help() const { return help_; }
   task_environment& environment() { return *env_; }
@@ -117,7 +126,7 @@ class TGF_MainForm : public QMainWindow {
   QToolButton* SearchBtn = nullptr;
   QToolButton* OptionBtn = nullptr;
   QFrame* InnerPannel = nullptr;
-  QTableWidget* AdvStringGrid1 = nullptr;
+  QTableView* AdvStringGrid1 = nullptr;
   QMenu* PopupMenu2 = nullptr;
   QAction* NewURL = nullptr;
   QAction* SearchVideo = nullptr;
@@ -155,12 +164,19 @@ class TGF_MainForm : public QMainWindow {
   std::string list_path() const;
   // Whether the task shown in grid row `row` has a running transfer.
   bool transferring(int32_t row) const;
+  // The toolbar's Stop and the row commands follow the selected task whenever that task or the
+  // selection changes.
+  void follow_selected_task();
+  // Widens the SN column to the largest task number; the title column gives up the room.
+  void fit_columns(int largest_number);
 
   std::string start_folder_;
   task_state state_;
   row_handle_map row_handles_;
   window_desktop desktop_;
   dialogs forms_;
+  task_model* tasks_ = nullptr;
+  end_notice end_notice_;
   std::unique_ptr<task_environment> env_;
   bool shown_ = false;
   bool attempt_running_ = false;

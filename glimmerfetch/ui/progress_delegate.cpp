@@ -2,25 +2,15 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QStyleOptionProgressBar>
+#include <algorithm>
 
 namespace gf::ui {
 
-std::optional<int> status_percent(const QString& status) {
-  static const QRegularExpression running(QStringLiteral("^(\\d{1,3}) %$"));
-  const QRegularExpressionMatch m = running.match(status);
-  if (!m.hasMatch()) return std::nullopt;
-  const int value = m.captured(1).toInt();
-  if (value > 100) return std::nullopt;
-  return value;
-}
-
 void progress_delegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
-  const QString text = index.data(Qt::DisplayRole).toString();
-  const std::optional<int> percent = status_percent(text);
-  if (!percent) {
+  const QVariant percent = index.data(percent_role_);
+  if (!percent.isValid()) {
     QStyledItemDelegate::paint(painter, option, index);
     return;
   }
@@ -35,12 +25,17 @@ void progress_delegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   bar.rect = option.rect.adjusted(1, 1, -1, -1);
   bar.minimum = 0;
   bar.maximum = 100;
-  bar.progress = *percent;
-  bar.text = text;
+  bar.progress = std::clamp(percent.toInt(), 0, 100);
+  bar.text = index.data(Qt::DisplayRole).toString();
   bar.textVisible = true;
   bar.textAlignment = Qt::AlignCenter;
   bar.state = option.state | QStyle::State_Horizontal;
+  // The cell is white with black text under any desktop theme, so the bar keeps the light colours too.
   bar.palette = option.palette;
+  for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::Button})
+    bar.palette.setColor(role, Qt::white);
+  for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+    bar.palette.setColor(role, Qt::black);
   bar.fontMetrics = option.fontMetrics;
   style->drawControl(QStyle::CE_ProgressBar, &bar, painter, option.widget);
 }

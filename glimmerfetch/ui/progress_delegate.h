@@ -1,20 +1,22 @@
-// Paints the Status cell of a running task ("37 %") as a progress bar carrying its text; every other
-// cell is drawn as usual. The cell's text stays exactly the row's text for screen readers.
+// Paints the Status cell of a transferring task as a progress bar carrying the cell's text ("37 %"),
+// from the model's percentage role; every other cell is drawn as usual. The cell's text stays exactly
+// the row's text for screen readers.
 #pragma once
 
 #include <QStyledItemDelegate>
-#include <optional>
 
 namespace gf::ui {
-
-// The percentage of a running task's status text ("0 %" to "100 %"), nothing for any other text.
-std::optional<int> status_percent(const QString& status);
 
 class progress_delegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  // `percent_role` holds an int 0..100 while the row's task transfers, nothing otherwise.
+  progress_delegate(int percent_role, QObject* parent = nullptr)
+      : QStyledItemDelegate(parent), percent_role_(percent_role) {}
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  int percent_role_;
 };
 
 }  // namespace gf::ui

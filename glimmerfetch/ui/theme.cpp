@@ -60,9 +60,9 @@ grid_colours grid_colours_for(const QPalette& palette) {
 QString grid_style_sheet(const QPalette& palette) {
   const grid_colours g = grid_colours_for(palette);
   return QStringLiteral(
-             "QTableWidget { background-color: %1; gridline-color: %2; }"
-             "QTableWidget::item { background-color: %3; color: %4; }"
-             "QTableWidget::item:selected { background-color: %5; color: %6; }")
+             "QTableView { background-color: %1; gridline-color: %2; }"
+             "QTableView::item { background-color: %3; color: %4; }"
+             "QTableView::item:selected { background-color: %5; color: %6; }")
       .arg(g.frame.name(), g.lines.name(), g.cell.background.name(), g.cell.text.name(),
            g.selection.background.name(), g.selection.text.name());
 }

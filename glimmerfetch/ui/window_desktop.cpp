@@ -31,9 +31,16 @@ format_choice window_desktop::ask_format(const format_offer& offer) {
   return select_->choice();
 }
 
-void window_desktop::set_row(int32_t row, const detail_thing& texts) {
+void window_desktop::task_changed(task_id id, const detail_thing& texts, const task_figures& figures) {
   QMetaObject::invokeMethod(
-      &main_, [main = &main_, row, texts] { main->set_row(row, texts); }, Qt::QueuedConnection);
+      &main_, [main = &main_, id, texts, figures] { main->task_changed(id, texts, figures); },
+      Qt::QueuedConnection);
+}
+
+void window_desktop::task_ended(task_id id, task_outcome outcome, const detail_thing& texts) {
+  QMetaObject::invokeMethod(
+      &main_, [main = &main_, id, outcome, texts] { main->task_ended(id, outcome, texts); },
+      Qt::QueuedConnection);
 }
 
 bool window_desktop::wait_for(const std::string& busy_text, const std::function<void()>& work,

@@ -1,5 +1,6 @@
 """Closing the window while a download runs: the program saves the list and ends at once, without
-waiting for the transfer; the task's partial file stays and its entry reads "fail" at the next start.
+waiting for the transfer; the task's partial file (".part") stays and its entry reads "fail" at the next
+start.
 
 Usage: close_while_running_test.py SOURCE_DIR PROGRAM STANDIN_PROGRAM
 """
@@ -68,9 +69,11 @@ def main():
             lines = listed.read().splitlines()
         if not any(line.startswith("stall300000/") and "/fail/" in line for line in lines):
             failures.append(f"the list file holds {lines!r}")
-        partial = os.path.join(work, saved)
+        partial = os.path.join(work, saved + ".part")
         if not os.path.isfile(partial) or os.path.getsize(partial) != 150000:
             failures.append(f"the partial file {partial} is missing or not half the stream")
+        if os.path.exists(os.path.join(work, saved)):
+            failures.append(f"a file under the chosen name {saved} before the download was done")
         for failure in failures:
             print("FAIL:", failure)
         if not failures:

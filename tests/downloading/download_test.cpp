@@ -4,93 +4,15 @@
 #include <filesystem>
 #include <thread>
 
-#include "glimmerfetch/downloading/add_task.h"
-#include "glimmerfetch/downloading/retrieval.h"
-#include "tests/downloading/scripted_desktop.h"
-#include "tests/support/temp_folder.h"
-#include "tools/loopback/answers.h"
-#include "tools/standin/service.h"
+#include "tests/downloading/download_fixture.h"
 
 namespace gf {
 namespace {
 
 using namespace std::chrono_literals;
 using test::scripted_desktop;
-
-std::string watch_address(const std::string& id) {
-  return "http://www.youtube.com/watch?v=" + id + "&feature=related";
-}
-
-class DownloadTest : public test::TempFolderTest {
- protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    ASSERT_TRUE(service_.listening());
-    settings_.set_runtime_proxy(service_.origin());
-    settings_.set_log_enabled(true);
-    env_.start_folder = folder;
-    env_.list_maximum.store(100);
-    // Picks the stream `format` and names the file after the title, as the dialog proposes.
-    shell_.choose = [this](const format_offer& offer) {
-      format_choice c;
-      c.chosen_format_index = format_;
-      c.title = offer.title;
-      c.folder = folder;
-      c.file_name = offer.title + "." + std::to_string(paths_.size() + 1);
-      c.length_text = offer.length_line;
-      c.chosen_path = c.folder + "/" + c.file_name;
-      paths_.push_back(c.chosen_path);
-      return c;
-    };
-  }
-  void TearDown() override {
-    for (int32_t n = 1; n <= next_index_.load(); ++n) row_handles_.stop(n);
-    env_.workers.wait_all();
-    TempFolderTest::TearDown();
-  }
-
-  // Adds a task for `id` and returns its index.
-  int32_t add(const std::string& id) {
-    shell_.addresses.push_back(watch_address(id));
-    NewURLClick(env_);
-    return next_index_.load() - 1;
-  }
-  // The file chosen for the n-th accepted format selection, counting from 1.
-  std::string chosen_path(std::size_t n) const { return paths_.at(n - 1); }
-
-  // The file of the n-th accepted selection holds exactly the first `size` bytes of the generated stream.
-  testing::AssertionResult holds_stream_start(std::size_t n, std::size_t size) const {
-    const std::string saved = read_file(chosen_path(n));
-    if (saved.size() != size) return testing::AssertionFailure() << saved.size() << " bytes saved";
-    const std::size_t bad = loopback::pattern_mismatch(0, saved);
-    if (bad != size) return testing::AssertionFailure() << "byte " << bad << " differs";
-    return testing::AssertionSuccess();
-  }
-
-  // Row writes of task `index`, by its number in the "SN" cell (the placeholder has none).
-  std::vector<detail_thing> writes_of(int32_t index) const {
-    std::vector<detail_thing> out;
-    for (const auto& w : shell_.rows())
-      if (w.texts.sn == std::to_string(index + 1)) out.push_back(w.texts);
-    return out;
-  }
-  bool wait_until_running(int32_t index) {
-    for (int i = 0; i < 3000 && !row_handles_.contains(index + 1); ++i) std::this_thread::sleep_for(10ms);
-    return row_handles_.contains(index + 1);
-  }
-
-  standin::running_service service_;
-  scripted_desktop shell_;
-  runtime_settings settings_;
-  row_handle_map row_handles_;
-  ListMake list_;
-  task_records table_;
-  running_counter running_;
-  std::atomic<int32_t> next_index_{0};
-  task_environment env_{shell_, settings_, row_handles_, list_, table_, running_, next_index_, ""};
-  int format_ = 0;
-  std::vector<std::string> paths_;  // written on the test's thread only: dialogs run there
-};
+using test::watch_address;
+using DownloadTest = test::DownloadFixture;
 
 TEST_F(DownloadTest, ATaskRunsFromTheAddressToDone) {
   const int32_t index = add("sz003000000");
@@ -109,12 +31,27 @@ TEST_F(DownloadTest, ATaskRunsFromTheAddressToDone) {
   // The file holds the stream, byte for byte.
   EXPECT_TRUE(holds_stream_start(1, 3000000));
 
-  // The row: placeholder, "0 %", rising percentages, then "Done", all in grid row 1.
-  const auto rows = shell_.rows();
-  ASSERT_GE(rows.size(), 3u);
-  EXPECT_EQ(rows.front().row, 1);
-  EXPECT_EQ(rows.front().texts.title, "Grabing, stand by please...");
-  EXPECT_EQ(rows.front().texts.sn, "");
+  // The events, all of task 0: placeholder, "0 %", rising percentages, then ended "Done".
+  const auto events = shell_.events();
+  ASSERT_GE(events.size(), 3u);
+  for (const auto& e : events) EXPECT_EQ(e.id, index);
+  EXPECT_EQ(events.front().texts.title, "Grabing, stand by please...");
+  EXPECT_EQ(events.front().texts.sn, "");
+  EXPECT_FALSE(events.front().ended);
+  EXPECT_TRUE(events.back().ended);
+  EXPECT_EQ(events.back().outcome, task_outcome::done);
+  for (std::size_t i = 0; i + 1 < events.size(); ++i) EXPECT_FALSE(events[i].ended);
+  // Figures count the whole stream; bytes done never go back.
+  int64_t done = 0;
+  for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+    const task_figures& f = events[i].figures;
+    EXPECT_EQ(f.total, 3000000);
+    EXPECT_GE(f.done, done);
+    EXPECT_EQ(std::to_string(f.percent) + " %", events[i].texts.status);
+    done = f.done;
+  }
+  EXPECT_EQ(table_.row_of(index), 1);
+  EXPECT_EQ(table_.record(index)->status, "Done");
   const auto writes = writes_of(index);
   ASSERT_GE(writes.size(), 2u);
   EXPECT_EQ(writes.front().status, "0 %");
@@ -129,7 +66,9 @@ TEST_F(DownloadTest, ATaskRunsFromTheAddressToDone) {
     EXPECT_EQ(w.title, chosen_path(1));
     EXPECT_EQ(w.bytes, "2.90 MB");
   }
-  for (const auto& w : rows) EXPECT_EQ(w.row, 1);
+  // Only the whole file stays, under its chosen name.
+  EXPECT_FALSE(std::filesystem::exists(chosen_path(1) + ".part"));
+  EXPECT_FALSE(std::filesystem::exists(chosen_path(1) + ".part.resume"));
 
   // The list entry, the saved list and the log page.
   const auto entry = list_.find("sz003000000");
@@ -169,7 +108,7 @@ TEST_F(DownloadTest, AFourthTaskIsRefusedWhileThreeRun) {
   EXPECT_EQ(messages[0].dy, 50);
   EXPECT_EQ(shell_.address_dialogs(), dialogs);  // refused before any dialog
 
-  for (int32_t n = 1; n <= 3; ++n) EXPECT_TRUE(row_handles_.stop(n));
+  for (task_id id = 0; id < 3; ++id) EXPECT_TRUE(row_handles_.stop(id));
   env_.workers.wait_all();
   EXPECT_EQ(running_.value(), 0);
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(writes_of(i).back().status, "Fail");
@@ -208,9 +147,8 @@ TEST_F(DownloadTest, AFailedRetrievalShowsOneMessageAndStartsNothing) {
     ASSERT_EQ(messages.size(), 1u) << c.name;
     EXPECT_EQ(messages[0].text, c.message) << c.name;
     EXPECT_EQ(messages[0].caption, "GlimmerFetch") << c.name;
-    EXPECT_EQ(retrieval_state, -1) << c.name;
     EXPECT_TRUE(shell.offers().empty()) << c.name;
-    EXPECT_TRUE(shell.rows().empty()) << c.name;
+    EXPECT_TRUE(shell.events().empty()) << c.name;
     EXPECT_EQ(running_.value(), 0) << c.name;
     EXPECT_EQ(next_index_.load(), 0) << c.name;
     if (c.proxy == "127.0.0.1:1") {
@@ -240,7 +178,6 @@ TEST_F(DownloadTest, AnAnswerOfDeeplyNestedEscapesIsABadResponse) {
   const auto messages = shell_.messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, "Bad information response\n");
-  EXPECT_EQ(retrieval_state, -1);
   EXPECT_TRUE(shell_.offers().empty());
   EXPECT_EQ(running_.value(), 0);
 }
@@ -270,7 +207,7 @@ TEST_F(DownloadTest, AttemptsThatEndWithoutATaskLeaveNoTrace) {
       EXPECT_EQ(shell_.messages()[i].caption, "") << c.name << ": a placed message";
     }
     EXPECT_EQ(texts, c.messages) << c.name;
-    EXPECT_TRUE(shell_.rows().empty()) << c.name;
+    EXPECT_TRUE(shell_.events().empty()) << c.name;
     EXPECT_EQ(running_.value(), 0) << c.name;
     EXPECT_EQ(next_index_.load(), 0) << c.name;
   }
@@ -285,6 +222,9 @@ TEST_F(DownloadTest, StreamsThatCannotBeFetchedEndFailWithoutAFile) {
   } cases[] = {
       {"connection closed before an answer", "dead0000000"},
       {"empty stream", "sz000000000"},
+      {"negative size", "negsize0000"},
+      {"a size no disk here holds (2^62 bytes)", "hugesize000"},
+      {"a size beyond 64 bits", "oversize000"},
   };
   int32_t index = 0;
   for (const auto& c : cases) {
@@ -302,18 +242,22 @@ TEST_F(DownloadTest, StreamsThatCannotBeFetchedEndFailWithoutAFile) {
     EXPECT_EQ(running_.value(), 0) << c.name;
     ++index;
   }
-  for (const auto& name : folder_names()) EXPECT_EQ(name.find("Generated clip"), std::string::npos) << name;
+  // Neither a file nor a partial file: only the list and the log page.
+  for (const auto& name : folder_names())
+    EXPECT_TRUE(name == "glimmerfetch.lst" || name == "log.htm") << name;
 }
 
 TEST_F(DownloadTest, AStoppedTaskEndsFailAndKeepsItsPartialFile) {
   const int32_t index = add("stall500000");
   ASSERT_TRUE(wait_until_running(index));
-  ASSERT_TRUE(shell_.wait_for_row([](const auto& w) { return w.texts.status == "50 %"; }));
-  EXPECT_TRUE(row_handles_.stop(index + 1));
+  ASSERT_TRUE(shell_.wait_for_event([](const auto& w) { return w.texts.status == "50 %"; }));
+  EXPECT_TRUE(row_handles_.stop(index));
   env_.workers.wait_all();
 
   EXPECT_EQ(writes_of(index).back().status, "Fail");
-  EXPECT_TRUE(holds_stream_start(1, 250000));
+  EXPECT_EQ(shell_.events().back().outcome, task_outcome::stopped);
+  EXPECT_TRUE(holds_stream_start(1, 250000, ".part"));
+  EXPECT_FALSE(std::filesystem::exists(chosen_path(1)));
   EXPECT_FALSE(list_.find("stall500000")->done);
   EXPECT_EQ(running_.value(), 0);
 }
@@ -326,8 +270,10 @@ TEST_F(DownloadTest, ASilentStreamTimesOutAndIsStopped) {
   const auto writes = writes_of(index);
   EXPECT_EQ(writes.back().status, "Time out");
   EXPECT_EQ(writes[writes.size() - 2].status, "50 %");  // the last progress stays until the end
-  EXPECT_TRUE(holds_stream_start(1, 250000));
-  EXPECT_FALSE(row_handles_.contains(index + 1));
+  EXPECT_EQ(shell_.events().back().outcome, task_outcome::timed_out);
+  EXPECT_TRUE(holds_stream_start(1, 250000, ".part"));
+  EXPECT_FALSE(std::filesystem::exists(chosen_path(1)));
+  EXPECT_FALSE(row_handles_.contains(index));
   EXPECT_EQ(running_.value(), 0);
 }
 
@@ -344,21 +290,24 @@ TEST_F(DownloadTest, ATransferThatKeepsReceivingIsNeverTimedOut) {
   EXPECT_TRUE(holds_stream_start(1, 1000000));
 }
 
-TEST_F(DownloadTest, ATaskKeepsItsRowWhenARowAboveIsDeleted) {
+// The task keeps its identity when rows above it go: its record moves up, its events keep its id.
+TEST_F(DownloadTest, ATaskKeepsItsIdentityWhenARowAboveIsDeleted) {
   add("sz000001024");
   env_.workers.wait_all();
-  const int32_t index = add("stall500000");
-  ASSERT_TRUE(wait_until_running(index));
-  ASSERT_EQ(table_.row_of(index), 2);
+  const task_id id = add("stall500000");
+  ASSERT_TRUE(wait_until_running(id));
+  ASSERT_EQ(table_.row_of(id), 2);
 
   ASSERT_TRUE(table_.remove_row(1));
-  EXPECT_TRUE(row_handles_.stop(index + 1));
+  EXPECT_EQ(table_.row_of(id), 1);
+  EXPECT_TRUE(row_handles_.stop(id));
   env_.workers.wait_all();
 
-  const auto rows = shell_.rows();
-  EXPECT_EQ(rows.back().row, 1);
-  EXPECT_EQ(rows.back().texts.sn, "2");
-  EXPECT_EQ(rows.back().texts.status, "Fail");
+  const auto events = shell_.events_of(id);
+  ASSERT_TRUE(events.back().ended);
+  EXPECT_EQ(events.back().texts.sn, "2");
+  EXPECT_EQ(table_.record(id)->status, "Fail");
+  EXPECT_EQ(table_.task_at_row(1), id);
 }
 
 }  // namespace

@@ -21,9 +21,13 @@ class scripted_desktop : public task_desktop {
     std::string caption;  // empty for a placed message
     int dx = 0, dy = 0;
   };
-  struct row_write {
-    int32_t row;
+  // A task event: changed (with figures), or ended (with its outcome).
+  struct task_event {
+    task_id id = 0;
+    bool ended = false;
     detail_thing texts;
+    task_figures figures;
+    task_outcome outcome = task_outcome::failed;
   };
 
   // Answers of the Add-URL dialog, one per showing; an exhausted script answers "" (closed).
@@ -54,9 +58,14 @@ class scripted_desktop : public task_desktop {
     }
     return choose ? choose(offer) : format_choice{};
   }
-  void set_row(int32_t row, const detail_thing& texts) override {
+  void task_changed(task_id id, const detail_thing& texts, const task_figures& figures) override {
     const std::lock_guard lock(guard_);
-    rows_.push_back({row, texts});
+    events_.push_back({id, false, texts, figures});
+    changed_.notify_all();
+  }
+  void task_ended(task_id id, task_outcome outcome, const detail_thing& texts) override {
+    const std::lock_guard lock(guard_);
+    events_.push_back({id, true, texts, {}, outcome});
     changed_.notify_all();
   }
 
@@ -68,20 +77,27 @@ class scripted_desktop : public task_desktop {
     const std::lock_guard lock(guard_);
     return offers_;
   }
-  std::vector<row_write> rows() const {
+  std::vector<task_event> events() const {
     const std::lock_guard lock(guard_);
-    return rows_;
+    return events_;
+  }
+  // The events of task `id`, in order.
+  std::vector<task_event> events_of(task_id id) const {
+    std::vector<task_event> out;
+    for (task_event& e : events())
+      if (e.id == id) out.push_back(std::move(e));
+    return out;
   }
   int address_dialogs() const {
     const std::lock_guard lock(guard_);
     return address_dialogs_;
   }
-  // Waits until a row write satisfies `seen`; false after `limit`.
+  // Waits until an event satisfies `seen`; false after `limit`.
   template <class Pred>
-  bool wait_for_row(Pred seen, std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
+  bool wait_for_event(Pred seen, std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
     std::unique_lock lock(guard_);
     return changed_.wait_for(lock, limit, [&] {
-      for (const row_write& w : rows_)
+      for (const task_event& w : events_)
         if (seen(w)) return true;
       return false;
     });
@@ -92,7 +108,7 @@ class scripted_desktop : public task_desktop {
   mutable std::condition_variable changed_;
   std::vector<message> messages_;
   std::vector<format_offer> offers_;
-  std::vector<row_write> rows_;
+  std::vector<task_event> events_;
   int address_dialogs_ = 0;
 };
 

@@ -6,7 +6,7 @@ namespace {
 
 TEST(SizeText, BytesKilobytesAndMegabytesWithLeadingDigitsOfTheRemainder) {
   const struct {
-    std::int32_t size;
+    std::int64_t size;
     const char* text;
   } cases[] = {
       {1, "1 Bytes"},
@@ -24,6 +24,9 @@ TEST(SizeText, BytesKilobytesAndMegabytesWithLeadingDigitsOfTheRemainder) {
       {123456789, "117.80 MB"},
       {1024 + 990, "1.0 KB"},  // 990 rounds 9 up to 10: the digits collapse to 0
       {2147483647, "2047.10 MB"},
+      {4831838208, "4608.0 MB"},              // past 2^32: the megabytes simply grow
+      {4831838208 + 1048575, "4608.10 MB"},
+      {9223372036854775807, "8796093022207.10 MB"},
   };
   for (const auto& c : cases) EXPECT_EQ(gf::size_text(c.size), c.text) << c.size;
 }
@@ -37,6 +40,20 @@ TEST(LengthLine, SecondsBelowAMinuteThenMinutesDotSeconds) {
       {61, "Time: 1.1 Minutes"}, {125, "Time: 2.5 Minutes"}, {600, "Time: 10.0 Minutes"},
   };
   for (const auto& c : cases) EXPECT_EQ(gf::length_line(c.seconds), c.text) << c.seconds;
+}
+
+TEST(ProgressText, BytesSpeedAndTimeLeft) {
+  constexpr std::int64_t mb = 1024 * 1024;
+  const struct {
+    gf::task_figures figures;
+    const char* text;
+  } cases[] = {
+      {{27, 12 * mb + 314573, 45 * mb, 2 * mb + 104858}, "12.3 MB of 45.0 MB, 2.1 MB/s, 0:16 left"},
+      {{0, 0, 512 * 1024, 0}, "0.0 KB of 512.0 KB, 0.0 KB/s, --:-- left"},  // no speed yet
+      {{50, 2048 * mb, 4096 * mb + 1, mb}, "2048.0 MB of 4096.0 MB, 1.0 MB/s, 34:09 left"},
+      {{1, 10 * mb, 8000 * mb, 512 * 1024}, "10.0 MB of 8000.0 MB, 512.0 KB/s, 4:26:20 left"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gf::progress_text(c.figures), c.text);
 }
 
 TEST(ChoiceLine, CodecsShownUnlessTheStreamHasNone) {

@@ -172,6 +172,7 @@ TEST_F(ListFile, SavedListReadsBackTheSame) {
   const kept entries[] = {
       {"aaaaaaaaaaa", "Plain", true, "1.50 MB"},
       {"bbbbbbbbbbb", "AC/DC / Back in Black", true, "117.80 MB"},
+      {"eeeeeeeeeee", "Past 4 GiB", true, "4608.10 MB"},
       {"ccccccccccc", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", false, "1024 Bytes"},
       {"ddddddddddd", "", false, ""},
   };

@@ -9,7 +9,8 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
+#include <QDir>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -58,8 +59,8 @@ class DesktopCitizenTest : public test::TempFolderTest {
   }
   TGF_MainForm& main() { return windows_->main; }
   void select_first_row() {
-    QTableWidget& grid = *main().AdvStringGrid1;
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualItemRect(grid.item(0, 1)).center());
+    QTableView& grid = *main().AdvStringGrid1;
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(0, 1)).center());
   }
 
   ListMake list_;
@@ -144,7 +145,7 @@ TEST_F(DesktopCitizenTest, AHandedOverAddressIsOfferedInTheDialogBesideTheWindow
   EXPECT_EQ(offered, "https://youtu.be/dQw4w9WgXcQ");
   EXPECT_EQ(dialog_at, main().frameGeometry().topLeft() + QPoint(100, 100));
   EXPECT_EQ(running_.value(), 0);
-  EXPECT_EQ(main().AdvStringGrid1->rowCount(), 1);
+  EXPECT_EQ(main().grid_row_count(), 2);
 }
 
 TEST(SingleInstance, FoldersAndUsersHaveTheirOwnChannel) {
@@ -201,18 +202,20 @@ TEST_F(DesktopCitizenTest, AnAddressArrivingDuringAnAttemptWaitsForItAndRunsOnce
 TEST_F(DesktopCitizenTest, AHandedOverAddressWaitsForAnOpenDialog) {
   start();
   bool about_open_when_offered = true;
+  TAboutForm* about = nullptr;
   QString offered;
   test::modal_script script;
   script
       .then([&](QWidget* w) {
-        ASSERT_EQ(w, static_cast<QWidget*>(windows_->about.get()));
+        about = qobject_cast<TAboutForm*>(w);
+        ASSERT_NE(about, nullptr) << w->metaObject()->className();
         main().take_handed_over_address("ccccccccccc");
         QTimer::singleShot(300, w, [w] { w->close(); });
       })
       .then([&](QWidget* w) {
         auto* down = qobject_cast<TDownForm*>(w);
         ASSERT_NE(down, nullptr) << w->metaObject()->className();
-        about_open_when_offered = windows_->about->isVisible();
+        about_open_when_offered = about->isVisible();
         offered = down->YoutubeURL->toPlainText();
         w->close();
       });

@@ -13,9 +13,10 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QScrollBar>
 #include <filesystem>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "glimmerfetch/ui/Search_form.h"
 #include "glimmerfetch/ui/Select.h"
 #include "glimmerfetch/ui/program.h"
+#include "glimmerfetch/ui/task_model.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/modal_script.h"
 #include "tools/loopback/server.h"
@@ -60,7 +62,7 @@ class MainWindowTest : public test::TempFolderTest {
   }
   void TearDown() override {
     if (windows_) {
-      for (int32_t n = 1; n <= task_count_.load(); ++n) windows_->main.row_handles().stop(n);
+      for (task_id id = 0; id < task_count_.load(); ++id) windows_->main.row_handles().stop(id);
       windows_->main.environment().workers.wait_all();
       windows_.reset();
     }
@@ -82,14 +84,12 @@ class MainWindowTest : public test::TempFolderTest {
     return windows_->main;
   }
   TGF_MainForm& main() { return windows_->main; }
-  QTableWidget& grid() { return *windows_->main.AdvStringGrid1; }
-  QString cell(int row, int column) {
-    const QTableWidgetItem* item = grid().item(row - 1, column);
-    return item != nullptr ? item->text() : QString();
-  }
+  QTableView& grid() { return *windows_->main.AdvStringGrid1; }
+  QModelIndex at(int row, int column) { return grid().model()->index(row - 1, column); }
+  QString cell(int row, int column) { return at(row, column).data().toString(); }
   QStringList row_texts(int row) { return {cell(row, 0), cell(row, 1), cell(row, 2), cell(row, 3)}; }
   void select_row(int row) {
-    const QRect r = grid().visualItemRect(grid().item(row - 1, 1));
+    const QRect r = grid().visualRect(at(row, 1));
     QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, r.center());
   }
 
@@ -109,8 +109,8 @@ TEST_F(MainWindowTest, StartUpShowsTheListFileOldestFirst) {
   EXPECT_EQ(row_texts(2), (QStringList{"2", "Second clip", "Fail", "0 Bytes"}));
   EXPECT_EQ(row_texts(3), (QStringList{"3", "Third/clip", "Done", "2.90 MB"}));
   EXPECT_EQ(task_count_.load(), 3);
-  EXPECT_EQ(grid().horizontalHeaderItem(0)->text(), "SN");
-  EXPECT_EQ(grid().horizontalHeaderItem(3)->text(), "Bytes");
+  EXPECT_EQ(grid().model()->headerData(0, Qt::Horizontal).toString(), "SN");
+  EXPECT_EQ(grid().model()->headerData(3, Qt::Horizontal).toString(), "Bytes");
   EXPECT_EQ(main().windowTitle(), "GlimmerFetch");
 }
 
@@ -165,7 +165,7 @@ TEST_P(DeleteFromList, FollowsTheConfirmationAndTheRunningRule) {
   write_file(path("glimmerfetch.lst"), lines);
   start();
   select_row(std::max(c.selected, 1));
-  if (c.selected == 0) grid().setCurrentCell(-1, -1);  // the button stays enabled, no row is current
+  if (c.selected == 0) grid().setCurrentIndex({});  // the button stays enabled, no row is current
   if (c.running) running_.try_raise(running_limit);
 
   QString message;
@@ -215,8 +215,9 @@ TEST_F(MainWindowTest, MenusAndButtonsFollowTheSelectedRowsState) {
 
   // Row 1 transfers (it has a handle), row 2 has ended, row 3 waits for its worker.
   kv_handle fake{};
-  main().row_handles().set(1, &fake);
-  main().set_row(3, {"", "Grabing, stand by please...", "", "", ""});
+  main().row_handles().set(0, &fake);
+  table_.update(2, {"", "Grabing, stand by please...", "", "", ""});
+  main().task_changed(2, {"", "Grabing, stand by please...", "", "", ""}, {});
 
   struct expectation {
     int row;
@@ -243,7 +244,7 @@ TEST_F(MainWindowTest, MenusAndButtonsFollowTheSelectedRowsState) {
   select_row(1);
   main().StopDownClick();
   EXPECT_EQ(fake.stop, 1);
-  main().row_handles().clear(1);
+  main().row_handles().clear(0);
 }
 
 TEST_F(MainWindowTest, DownloadAgainOpensTheAddressDialogWithTheWatchPage) {
@@ -433,6 +434,149 @@ TEST_F(MainWindowTest, ADroppedLinkOpensTheAddressDialogWithIt) {
   QApplication::sendEvent(&main(), &drop);
   EXPECT_TRUE(QTest::qWaitFor([&] { return script.done() && !offered.isEmpty(); }, 10000));
   EXPECT_EQ(offered, "http://www.youtube.com/watch?v=ccccccccccc");
+}
+
+
+// A task's events reach its row however the rows above it have moved, and a running row tells its
+// figures in its tooltips and in the status cell's description; once it has ended, only its texts.
+TEST_F(MainWindowTest, TaskEventsFindTheirRowAndShowTheFigures) {
+  write_file(path("glimmerfetch.lst"), three_entries);
+  start();
+  select_row(1);
+  test::modal_script script;
+  script.then([](QWidget* w) {
+    auto* confirm = qobject_cast<TConfirmForm*>(w);
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->Yes, Qt::LeftButton);
+  });
+  main().DeleteFromListClick();
+  ASSERT_EQ(cell(1, 0), "2");
+
+  // Task 2 (SN "3") now sits in row 2.
+  constexpr std::int64_t mb = 1024 * 1024;
+  const detail_thing running{"3", "/videos/Third.webm", "27 %", "45.0 MB", "ccccccccccc"};
+  table_.update(2, running);
+  main().task_changed(2, running, {27, 12 * mb + 314573, 45 * mb, 2 * mb + 104858});
+  const QString progress = "12.3 MB of 45.0 MB, 2.1 MB/s, 0:16 left";
+  EXPECT_EQ(row_texts(2), (QStringList{"3", "/videos/Third.webm", "27 %", "45.0 MB"}));
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(at(2, c).data(Qt::ToolTipRole).toString(), progress) << c;
+  EXPECT_EQ(at(2, 2).data(Qt::AccessibleDescriptionRole).toString(), progress);
+  EXPECT_EQ(at(2, 2).data(task_model::percent_role).toInt(), 27);
+  EXPECT_EQ(at(2, 2).data(task_model::done_role).toLongLong(), 12 * mb + 314573);
+  EXPECT_EQ(at(2, 2).data(task_model::total_role).toLongLong(), 45 * mb);
+  EXPECT_EQ(at(2, 2).data(task_model::speed_role).toLongLong(), 2 * mb + 104858);
+  EXPECT_EQ(at(2, 2).data(task_model::seconds_left_role).toLongLong(), 16);
+  EXPECT_FALSE(at(1, 2).data(task_model::percent_role).isValid());  // the ended row beside it
+
+  detail_thing ended = running;
+  ended.status = "Done";
+  table_.update(2, ended);
+  main().set_end_notice(nullptr);
+  main().task_ended(2, task_outcome::done, ended);
+  EXPECT_EQ(cell(2, 2), "Done");
+  EXPECT_FALSE(at(2, 2).data(task_model::percent_role).isValid());
+  EXPECT_EQ(at(2, 1).data(Qt::ToolTipRole).toString(), "/videos/Third.webm");
+  EXPECT_FALSE(at(2, 2).data(Qt::ToolTipRole).isValid());
+  EXPECT_EQ(at(2, 2).data(Qt::AccessibleTextRole).toString(), "Done");
+}
+
+// Stop follows the selected task's state: it goes grey when that task ends, without a click.
+TEST_F(MainWindowTest, StopTurnsOffWhenTheSelectedTaskEnds) {
+  write_file(path("glimmerfetch.lst"), three_entries);
+  start();
+  kv_handle fake{};
+  main().row_handles().set(1, &fake);
+  select_row(2);
+  EXPECT_TRUE(main().StopDownloadBtn->isEnabled());
+
+  main().row_handles().clear(1);  // the transfer withdraws its handle before the task ends
+  main().set_end_notice(nullptr);
+  main().task_ended(1, task_outcome::failed, *table_.record(1));
+  EXPECT_FALSE(main().StopDownloadBtn->isEnabled());
+}
+
+TEST_F(MainWindowTest, TheSnColumnWidensToTheLargestTaskNumber) {
+  start();
+  const int narrow = grid().columnWidth(0);
+  main().close();
+  windows_.reset();
+
+  std::string lines;
+  for (int i = 0; i < 10000; ++i) lines += "v" + std::to_string(1000000000 + i) + "/T/done/1 Bytes\n";
+  write_file(path("glimmerfetch.lst"), lines);
+  write_config("10000");
+  start();
+  ASSERT_EQ(cell(10000, 0), "10000");
+  const QFontMetrics metrics(grid().font());
+  const int sn = grid().columnWidth(0);
+  EXPECT_EQ(narrow, 30);
+  EXPECT_GT(sn, metrics.horizontalAdvance("10000") + 6);  // room for the cell's margins
+  // The columns still fit beside the scroll bar: the title gave up what SN took.
+  int sum = 0;
+  for (int col = 0; col < 4; ++col) sum += grid().columnWidth(col);
+  EXPECT_LE(sum + grid().verticalScrollBar()->sizeHint().width(), grid().width());
+}
+
+// A task ending while the window is in the background is told to the desktop, unless the user stopped
+// it; in the foreground the row says enough.
+TEST_F(MainWindowTest, ATaskEndingInTheBackgroundIsToldToTheDesktop) {
+  write_file(path("glimmerfetch.lst"), three_entries);
+  start();
+  QStringList told;
+  main().set_end_notice([&](const QString& title, task_outcome outcome) {
+    told << title + ": " + QString::number(static_cast<int>(outcome));
+  });
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  for (const task_outcome outcome :
+       {task_outcome::done, task_outcome::failed, task_outcome::timed_out, task_outcome::stopped})
+    main().task_ended(0, outcome, *table_.record(0));
+  EXPECT_EQ(told, (QStringList{"First clip: 0", "First clip: 1", "First clip: 2"}));
+
+  main().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+  told.clear();
+  main().task_ended(0, task_outcome::done, *table_.record(0));
+  EXPECT_TRUE(told.isEmpty());
+}
+
+// A second task on the file a running task writes is refused with a message naming the file, and no
+// row is added.
+TEST_F(MainWindowTest, ASecondTaskOnAFileInUseIsRefused) {
+  standin::running_service service;
+  ASSERT_TRUE(service.listening());
+  write_config("100", service.origin());
+  start();
+  auto add = [&](QString* message) {
+    test::modal_script script;
+    script
+        .then([](QWidget* w) {
+          auto* down = qobject_cast<TDownForm*>(w);
+          ASSERT_NE(down, nullptr);
+          down->YoutubeURL->setPlainText("http://www.youtube.com/watch?v=stall500000");
+          QTest::mouseClick(down->OK, Qt::LeftButton);
+        })
+        .then([](QWidget* w) {
+          auto* select = qobject_cast<TSelectForm*>(w);
+          ASSERT_NE(select, nullptr);
+          select->Choice->setCurrentIndex(0);
+          select->ChoiceChange();
+          QTest::mouseClick(select->OK, Qt::LeftButton);
+        });
+    if (message != nullptr) script.expect_message(message);
+    QTest::mouseClick(main().NewDownloadBtn, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+  };
+  add(nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main().row_handles().contains(0); }, 10000));
+  QString message;
+  add(&message);
+  EXPECT_EQ(message, "\"" + QString::fromStdString(path("Generated clip of 500000 bytes.webm")) +
+                         "\" is being downloaded by another task.");
+  EXPECT_EQ(main().grid_row_count(), 2);
+  EXPECT_EQ(running_.value(), 1);
 }
 
 }  // namespace

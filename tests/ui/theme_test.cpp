@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <map>
 
@@ -115,8 +115,9 @@ TEST_F(ThemeTest, EveryDesignedTextReadsOnLightAndDarkDesktops) {
     QApplication::setPalette(desktop.palette);
     program_windows& w = start();
     fill_dialogs();
-    QTableWidget& grid = *w.main.AdvStringGrid1;
-    const QRect cell = grid.visualItemRect(grid.item(0, 1));
+    QTableView& grid = *w.main.AdvStringGrid1;
+    const QRect cell = grid.visualRect(grid.model()->index(0, 1));
+    TAboutForm about;  // the window makes its own only when asked for it
 
     struct pair {
       const char* name;
@@ -142,8 +143,8 @@ TEST_F(ThemeTest, EveryDesignedTextReadsOnLightAndDarkDesktops) {
            return shot;
          },
          [&] { return cell; }},
-        {"about text", [&] { return w.about->ParamLabel1->grab().toImage(); },
-         [&] { return w.about->ParamLabel1->rect(); }},
+        {"about text", [&] { return about.ParamLabel1->grab().toImage(); },
+         [&] { return about.ParamLabel1->rect(); }},
         {"format dialog's OK", [&] { return w.select->OK->grab().toImage(); },
          [&] { return button_caption(w.select->OK); }},
         {"search's Go Search", [&] { return w.search->Go->grab().toImage(); },
@@ -187,8 +188,9 @@ TEST_F(ThemeTest, NothingIsClippedWithA14PointFont) {
   QApplication::setFont(large);
   program_windows& w = start();
   fill_dialogs();
+  TAboutForm about(&w.main);
   const std::vector<QWidget*> windows = {w.down.get(),   w.select.get(), w.option.get(), w.confirm.get(),
-                                         w.search.get(), w.pick.get(),   w.about.get()};
+                                         w.search.get(), w.pick.get(),   &about};
   for (QWidget* window : windows) {
     window->ensurePolished();
     const std::string name = window->objectName().toStdString();

@@ -1,0 +1,163 @@
+#include "glimmerfetch/ui/task_model.h"
+
+#include "glimmerfetch/downloading/texts.h"
+#include "glimmerfetch/ui/dialog_support.h"
+
+namespace gf::ui {
+namespace {
+
+const char* const column_titles[task_model::column_count] = {"SN", "Title", "Status", "Bytes"};
+
+const std::string& cell(const detail_thing& texts, int column) {
+  switch (column) {
+    case task_model::sn_column:
+      return texts.sn;
+    case task_model::title_column:
+      return texts.title;
+    case task_model::status_column:
+      return texts.status;
+    default:
+      return texts.bytes;
+  }
+}
+
+}  // namespace
+
+task_model::task_model(task_records& table, QObject* parent) : QAbstractTableModel(parent), table_(table) {}
+
+int task_model::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : std::max(shown_, 1);
+}
+
+int task_model::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : column_count;
+}
+
+QVariant task_model::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= shown_)
+    return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+  const int column = index.column();
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: {
+      QString text;
+      table_.visit_row(index.row() + 1,
+                       [&](int32_t, const detail_thing& texts) { text = qtext(cell(texts, column)); });
+      return text;
+    }
+    case task_role:
+      return table_.task_at_row(index.row() + 1);
+    default:
+      break;
+  }
+
+  const task_id id = table_.task_at_row(index.row() + 1);
+  const auto running = figures_.find(id);
+  if (running == figures_.end()) {
+    // A task that does not transfer keeps the long title readable in a tooltip.
+    if (role == Qt::ToolTipRole && column == title_column) return data(index, Qt::DisplayRole);
+    return {};
+  }
+  const task_figures& f = running->second;
+  switch (role) {
+    case Qt::ToolTipRole:
+      return qtext(progress_text(f));
+    case Qt::AccessibleDescriptionRole:
+      return column == status_column ? QVariant(qtext(progress_text(f))) : QVariant();
+    case percent_role:
+      return f.percent;
+    case done_role:
+      return qint64{f.done};
+    case total_role:
+      return qint64{f.total};
+    case speed_role:
+      return qint64{f.speed};
+    case seconds_left_role:
+      return qint64{seconds_left(f)};
+    default:
+      return {};
+  }
+}
+
+QVariant task_model::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= column_count) return {};
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return QString(column_titles[section]);
+  return {};
+}
+
+Qt::ItemFlags task_model::flags(const QModelIndex& index) const {
+  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void task_model::reload() {
+  beginResetModel();
+  shown_ = table_.row_count();
+  figures_.clear();
+  endResetModel();
+  emit largest_number_changed(largest_number());
+}
+
+void task_model::show_new_rows() {
+  const int rows = table_.row_count();
+  if (rows <= shown_) return;
+  if (shown_ == 0) {
+    // The blank row becomes the first task's row; the view's row count stays 1 until the insertion.
+    shown_ = 1;
+    emit dataChanged(index(0, 0), index(0, column_count - 1));
+  }
+  if (rows > shown_) {
+    beginInsertRows({}, shown_, rows - 1);
+    shown_ = rows;
+    endInsertRows();
+  }
+  emit largest_number_changed(largest_number());
+}
+
+void task_model::task_changed(task_id id, const task_figures& figures, bool transferring) {
+  show_new_rows();
+  if (transferring)
+    figures_[id] = figures;
+  else
+    figures_.erase(id);
+  const int row = row_of(id);
+  if (row >= 0) emit dataChanged(index(row, 0), index(row, column_count - 1));
+}
+
+bool task_model::remove_row(int row) {
+  if (row < 0 || row >= shown_) return false;
+  const task_id id = table_.task_at_row(row + 1);
+  if (shown_ == 1) {
+    // The last task row stays as the blank row.
+    table_.remove_row(row + 1);
+    shown_ = 0;
+    emit dataChanged(index(0, 0), index(0, column_count - 1));
+  } else {
+    beginRemoveRows({}, row, row);
+    table_.remove_row(row + 1);
+    --shown_;
+    endRemoveRows();
+  }
+  figures_.erase(id);
+  emit largest_number_changed(largest_number());
+  return true;
+}
+
+int task_model::row_of(task_id id) const {
+  const int row = table_.row_of(id) - 1;
+  return row < shown_ ? row : -1;
+}
+
+task_id task_model::task_at(int row) const {
+  return row >= 0 && row < shown_ ? table_.task_at_row(row + 1) : -1;
+}
+
+bool task_model::transferring(int row) const {
+  return figures_.count(task_at(row)) != 0;
+}
+
+int task_model::largest_number() const {
+  // Tasks get rising ids and are only ever added at the end, so the last row has the largest.
+  return shown_ > 0 ? table_.task_at_row(shown_) + 1 : 0;
+}
+
+}  // namespace gf::ui

@@ -1,0 +1,182 @@
+// Partial files and resuming, through the stand-in service: what an interrupted download leaves, and
+// what the next attempt for the same file keeps.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "glimmerfetch/downloading/resume.h"
+#include "glimmerfetch/platform/files.h"
+#include "tests/downloading/download_fixture.h"
+#include "tools/loopback/pattern.h"
+#include "tools/standin/catalogue.h"
+
+namespace gf {
+namespace {
+
+using test::DownloadFixture;
+
+class ResumeTest : public DownloadFixture {
+ protected:
+  // The Range headers of the stream requests of video `id`, in order ("" for a request without one).
+  std::vector<std::string> stream_ranges(const std::string& id) const {
+    std::vector<std::string> out;
+    for (const auto& r : service_.server().requests()) {
+      if (r.target.find("get_video_info") != std::string::npos || r.target.find(id) == std::string::npos)
+        continue;
+      const std::string* range = r.header("Range");
+      out.push_back(range != nullptr ? *range : "");
+    }
+    return out;
+  }
+  // The file at `p` holds exactly the `size` bytes of a generated stream.
+  static testing::AssertionResult whole_stream(const std::string& p, std::int64_t size) {
+    const std::string saved = read_file(p);
+    if (static_cast<std::int64_t>(saved.size()) != size)
+      return testing::AssertionFailure() << saved.size() << " bytes saved of " << size;
+    if (const std::size_t bad = loopback::pattern_mismatch(0, saved); bad != saved.size())
+      return testing::AssertionFailure() << "byte " << bad << " differs";
+    return testing::AssertionSuccess();
+  }
+  task_outcome run(const std::string& id) {
+    const task_id task = add(id);
+    env_.workers.wait_all();
+    return shell_.events_of(task).back().outcome;
+  }
+};
+
+constexpr std::int64_t size = 300000;
+
+TEST_F(ResumeTest, AnInterruptedDownloadContinuesFromItsPartialFile) {
+  file_name_ = "clip.webm";
+  const std::string id = standin::generated_id('G', size);  // breaks off halfway until asked for a range
+  const std::string target = path("clip.webm");
+
+  EXPECT_EQ(run(id), task_outcome::failed);
+  // Nothing under the chosen name; the partial file and its record stay.
+  EXPECT_FALSE(std::filesystem::exists(target));
+  const auto kept = static_cast<std::int64_t>(std::filesystem::file_size(target + ".part"));
+  ASSERT_GT(kept, 0);
+  ASSERT_LT(kept, size);
+  EXPECT_EQ(read_resume_record(target)->total, size);
+  // Start-up's clean-up leaves both alone.
+  platform::remove_stale_temporaries(folder);
+  EXPECT_TRUE(std::filesystem::exists(target + ".part"));
+  EXPECT_TRUE(std::filesystem::exists(target + ".part.resume"));
+
+  EXPECT_EQ(run(id), task_outcome::done);
+  EXPECT_TRUE(whole_stream(target, size));
+  // Only the rest was asked for, and the row counted the whole file.
+  EXPECT_EQ(stream_ranges(id).back(), "bytes=" + std::to_string(kept) + "-");
+  std::printf("resumed download: %lld of %lld bytes transferred\n", static_cast<long long>(size - kept),
+              static_cast<long long>(size));
+  const auto events = shell_.events_of(1);
+  for (const auto& e : events) {
+    if (!e.ended && e.figures.total > 0) {
+      EXPECT_EQ(e.figures.total, size);
+    }
+  }
+  EXPECT_EQ(table_.record(1)->status, "Done");
+  EXPECT_FALSE(std::filesystem::exists(target + ".part"));
+  EXPECT_FALSE(std::filesystem::exists(target + ".part.resume"));
+}
+
+// Whatever keeps the partial file from being the start of this stream, the download starts over and
+// still gives the whole file.
+TEST_F(ResumeTest, APartialFileThatDoesNotFitIsStartedOver) {
+  const std::string first_stream = "video:webm , vp8.0,+vorbis , 640x360";
+  enum class earlier { cut_download, other_total, other_stream, other_video };
+  const struct {
+    const char* name;
+    char family;  // how the service answers a range
+    earlier made_by;
+    bool range_sent;  // the second attempt asks for the rest
+  } cases[] = {
+      {"server ignores the range", 'I', earlier::cut_download, true},
+      {"range answered from another start", 'O', earlier::cut_download, true},
+      {"range answered with another total", 'T', earlier::cut_download, true},
+      {"another total", 'g', earlier::other_total, false},
+      {"another stream", 'g', earlier::other_stream, false},
+      {"another video's partial file", 'g', earlier::other_video, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    file_name_ = "clip" + std::to_string(++n) + ".webm";
+    const std::string target = path(file_name_);
+    const std::int64_t total = size + n;  // each case its own video
+    const std::string id = standin::generated_id(c.family, total);
+    if (c.made_by == earlier::cut_download) {
+      ASSERT_EQ(run(id), task_outcome::failed);
+    } else {
+      // An earlier attempt's leftovers that do not belong to this stream; kept, they would show.
+      write_file(target + ".part", std::string(static_cast<std::size_t>(size / 2), 'x'));
+      resume_record record{id, first_stream, total};
+      if (c.made_by == earlier::other_total) record.total = total + 1000;
+      if (c.made_by == earlier::other_stream) record.stream_line = "video:x-flv , 320x240";
+      if (c.made_by == earlier::other_video) record.video_id = standin::generated_id('G', total);
+      ASSERT_TRUE(write_resume_record(target, record));
+    }
+    ASSERT_TRUE(std::filesystem::exists(target + ".part"));
+
+    EXPECT_EQ(run(id), task_outcome::done);
+    EXPECT_TRUE(whole_stream(target, total));
+    EXPECT_FALSE(std::filesystem::exists(target + ".part"));
+    const auto ranges = stream_ranges(id);
+    const bool ranged = std::any_of(ranges.begin(), ranges.end(), [](const auto& r) { return !r.empty(); });
+    EXPECT_EQ(ranged, c.range_sent);
+  }
+}
+
+// A second task on a file that a running task writes (or on that task's partial file) is refused before
+// any request, and the first runs on untouched.
+TEST_F(ResumeTest, ASecondTaskOnAFileInUseIsRefused) {
+  file_name_ = "clip.webm";
+  const task_id first = add("stall500000");
+  ASSERT_TRUE(wait_until_running(first));
+  // Its stream request is in (half the stream has arrived), so the requests counted below are new ones.
+  ASSERT_TRUE(shell_.wait_for_event([](const auto& e) { return e.texts.status == "50 %"; }));
+  for (const std::string name : {"clip.webm", "clip.webm.part"}) {
+    file_name_ = name;
+    const std::size_t requests = service_.server().request_count();
+    shell_.addresses.push_back(test::watch_address("sz000001000"));
+    NewURLClick(env_);
+    const auto messages = shell_.messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, "\"" +
+                                        path("clip.webm" + std::string(name == "clip.webm" ? "" : ".part")) +
+                                        "\" is being downloaded by another task.");
+    EXPECT_EQ(service_.server().request_count(), requests + 1);  // the video information only
+    EXPECT_EQ(next_index_.load(), 1);
+    EXPECT_EQ(running_.value(), 1);
+  }
+  EXPECT_TRUE(row_handles_.stop(first));
+  env_.workers.wait_all();
+  // Once the first has ended the file is free again.
+  file_name_ = "clip.webm";
+  EXPECT_EQ(run("sz000001000"), task_outcome::done);
+}
+
+TEST(ResumeRecord, ReadsBackWhatItWroteAndNothingElse) {
+  const resume_record record{"G0000300000", "video:webm , vp8.0,+vorbis , 640x360", 4294967296 + 7};
+  const auto back = parse_resume_record(resume_record_text(record));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->video_id, record.video_id);
+  EXPECT_EQ(back->stream_line, record.stream_line);
+  EXPECT_EQ(back->total, record.total);
+
+  const char* const refused[] = {
+      "",
+      "GlimmerFetch resume 1\nid\nline\n",                        // no total
+      "GlimmerFetch resume 1\nid\nline\n12\nmore\n",              // trailing line
+      "GlimmerFetch resume 2\nid\nline\n12\n",                    // another format
+      "GlimmerFetch resume 1\n\nline\n12\n",                      // no video
+      "GlimmerFetch resume 1\nid\nline\n-12\n",                   // negative total
+      "GlimmerFetch resume 1\nid\nline\n12x\n",                   // not a number
+      "GlimmerFetch resume 1\nid\nline\n99999999999999999999\n",  // past 64 bits
+      "GlimmerFetch resume 1\nid\nline\n12",                      // cut short
+  };
+  for (const char* text : refused) EXPECT_FALSE(parse_resume_record(text).has_value()) << text;
+}
+
+}  // namespace
+}  // namespace gf
