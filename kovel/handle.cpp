@@ -99,11 +99,13 @@ bool prepare(kv_handle* h, const std::string& address, bool with_cookie, const s
   if (!split_address(address, parts) || has_control_bytes(address) ||
       address.find(' ') != std::string::npos || !is_web_scheme(parts.scheme))
     return false;
+  // Without a curl handle there is no request, so kv_proxy and the runs refuse it too.
+  const kovel::curl_api* api = kovel::curl();
+  curl_easy_ptr easy(api != nullptr ? api->easy_init() : nullptr);
+  if (!easy) return false;
   auto* r = new kv_request;
   h->request = r;
-  const kovel::curl_api* api = kovel::curl();
-  if (api != nullptr) r->easy.reset(api->easy_init());
-  if (!r->easy) return false;
+  r->easy = std::move(easy);
   r->address = address;
   r->follow_redirects = follow_redirects;
   r->set_header("Accept", accept_value);
