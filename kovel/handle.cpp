@@ -20,12 +20,6 @@ constexpr const char* accept_value = "text/html,application/xhtml+xml,applicatio
 constexpr const char* user_agent = "Mozilla/5.0 (Windows NT 5.2; rv:2.0) Gecko/20100101 Firefox/4.0";
 constexpr std::string_view alphabet = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-// curl's global state must exist before handles are made on several threads.
-const struct curl_global {
-  curl_global() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-  ~curl_global() { curl_global_cleanup(); }
-} curl_state;
-
 // The visitor cookie: built by the first video information request, then fixed for the process.
 std::mutex cookie_mutex;
 std::string visitor_cookie;
@@ -105,10 +99,13 @@ bool prepare(kv_handle* h, const std::string& address, bool with_cookie, const s
   if (!split_address(address, parts) || has_control_bytes(address) ||
       address.find(' ') != std::string::npos || !is_web_scheme(parts.scheme))
     return false;
+  // Without a curl handle there is no request, so kv_proxy and the runs refuse it too.
+  const kovel::curl_api* api = kovel::curl();
+  curl_easy_ptr easy(api != nullptr ? api->easy_init() : nullptr);
+  if (!easy) return false;
   auto* r = new kv_request;
   h->request = r;
-  r->easy.reset(curl_easy_init());
-  if (!r->easy) return false;
+  r->easy = std::move(easy);
   r->address = address;
   r->follow_redirects = follow_redirects;
   r->set_header("Accept", accept_value);

@@ -3,18 +3,19 @@
 
 #include "kovel/Kv.h"
 
-#include <curl/curl.h>
+#include "kovel/curl_api.h"
 
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+// Only objects that curl made are ever owned, so the table is loaded whenever these run.
 struct curl_easy_deleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { kovel::curl()->easy_cleanup(easy); }
 };
 struct curl_slist_deleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { kovel::curl()->slist_free_all(list); }
 };
 using curl_easy_ptr = std::unique_ptr<CURL, curl_easy_deleter>;
 using curl_slist_ptr = std::unique_ptr<curl_slist, curl_slist_deleter>;

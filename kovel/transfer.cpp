@@ -64,7 +64,8 @@ void publish(T* slot, T value) {
 }
 
 // "bytes <first>-<last>/<total>" of a Content-Range value, all three decimal; false for any other form.
-bool parse_content_range(std::string_view text, std::int64_t& first, std::int64_t& last, std::int64_t& total) {
+bool parse_content_range(std::string_view text, std::int64_t& first, std::int64_t& last,
+                         std::int64_t& total) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   if (!text.starts_with("bytes ")) return false;
@@ -90,7 +91,7 @@ struct run {
 
   // The head of the response being read; redirects and interim answers each bring their own.
   long status = 0;
-  std::int64_t length = -1;  // -1 none or unparsable, -2 beyond 64 bits
+  std::int64_t length = -1;   // -1 none or unparsable, -2 beyond 64 bits
   bool length_exact = false;  // the length's digits stand alone, nothing after them
   bool location = false;
   std::string content_range{};
@@ -99,8 +100,8 @@ struct run {
   bool bad_status = false;
   bool stopped = false;
   bool idle = false;
-  bool enough = false;  // the expected total or the limit is in the file
-  bool failed = false;  // a file write failed or the body does not fit in 32 bits
+  bool enough = false;         // the expected total or the limit is in the file
+  bool failed = false;         // a file write failed or the body does not fit in 32 bits
   bool range_refused = false;  // a 206 whose Content-Range does not fit the range asked for
 
   int fd = -1;
@@ -300,9 +301,10 @@ int on_tick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 CURLcode perform(run& state) {
   kv_request& r = *state.r;
   CURL* e = r.easy.get();
+  const curl_api& api = *curl();  // loaded: the request has a curl handle
   curl_slist* list = nullptr;
-  auto add = [&list](const std::string& line) {
-    curl_slist* grown = curl_slist_append(list, line.c_str());
+  auto add = [&list, &api](const std::string& line) {
+    curl_slist* grown = api.slist_append(list, line.c_str());
     if (grown == nullptr) return false;
     list = grown;
     return true;
@@ -314,29 +316,29 @@ CURLcode perform(run& state) {
   r.header_list.reset(list);
   if (!listed) return CURLE_OUT_OF_MEMORY;
 
-  curl_easy_setopt(e, CURLOPT_URL, r.address.c_str());
-  curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_PROXY, r.proxy.c_str());  // "" also ignores proxies from the environment
-  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, r.follow_redirects ? 1L : 0L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, r.header_list.get());
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, &state);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &state);
-  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_tick);
-  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &state);
+  api.easy_setopt(e, CURLOPT_URL, r.address.c_str());
+  api.easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  api.easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  api.easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
+  api.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  api.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  api.easy_setopt(e, CURLOPT_PROXY, r.proxy.c_str());  // "" also ignores proxies from the environment
+  api.easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  api.easy_setopt(e, CURLOPT_FOLLOWLOCATION, r.follow_redirects ? 1L : 0L);
+  api.easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+  api.easy_setopt(e, CURLOPT_HTTPHEADER, r.header_list.get());
+  api.easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
+  api.easy_setopt(e, CURLOPT_HEADERDATA, &state);
+  api.easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+  api.easy_setopt(e, CURLOPT_WRITEDATA, &state);
+  api.easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  api.easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_tick);
+  api.easy_setopt(e, CURLOPT_XFERINFODATA, &state);
   if (state.how == mode::stream_percent || state.how == mode::stream_range)
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, stream_buffer_size);
+    api.easy_setopt(e, CURLOPT_BUFFERSIZE, stream_buffer_size);
   state.last_byte = steady::now();
-  return curl_easy_perform(e);
+  return api.easy_perform(e);
 }
 
 // A handle is run once, after a successful preparation.
@@ -488,8 +490,9 @@ KV_API int32_t kv_do3(kv_handle* h, const char* path, int32_t limit, int32_t buf
         h->body = nullptr;
         h->body_len = 0;
         // The caller's buffer size bounds the pieces, within what curl accepts.
-        curl_easy_setopt(h->request->easy.get(), CURLOPT_BUFFERSIZE,
-                         static_cast<long>(std::clamp<int32_t>(buffer_size, 1024, CURL_MAX_READ_SIZE)));
+        kovel::curl()->easy_setopt(
+            h->request->easy.get(), CURLOPT_BUFFERSIZE,
+            static_cast<long>(std::clamp<int32_t>(buffer_size, 1024, CURL_MAX_READ_SIZE)));
         CURLcode result = kovel::perform(state);
         if (state.enough) {
           h->step_status = 1;

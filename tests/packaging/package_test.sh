@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package: cpack builds it, its files unpack into place, the program finds libkovel.so beside
-# it, its dependencies come from shlibdeps with the CHM viewer recommended, the desktop file and the
-# AppStream metadata validate, the package, its changelog, the metadata and --version tell the same
-# release, and the packaged launcher starts the packaged program.
+# it, its dependencies come from shlibdeps plus libcurl4 (loaded at run time) and xdg-utils, the desktop file and the AppStream metadata validate, the package, its changelog, the
+# metadata and --version tell the same release, and the packaged launcher starts the packaged program.
 # Usage: package_test.sh BUILD_DIR VERSION DATE
 source "$(dirname "$0")/check.sh"
 build=$1 version=$2 date=$3
