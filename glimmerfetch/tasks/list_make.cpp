@@ -121,7 +121,7 @@ int32_t load_task_rows(const ListMake& list, task_records& table, std::atomic<in
   list.for_each_entry([&](const ListMake::_& e) {
     const int32_t index = next_index.fetch_add(1);
     detail_thing record{std::to_string(index + 1), e.title, e.done ? "Done" : "Fail", e.bytes, e.video_id};
-    if (table.append(index, record) != 0) ++added;
+    if (table.append(index, std::move(record)) != 0) ++added;
   });
   return added;
 }
