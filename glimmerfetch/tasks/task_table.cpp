@@ -8,7 +8,9 @@ void task_records::reserve(int32_t list_maximum) {
   const std::lock_guard lock(guard_);
   records_.clear();
   rows_.clear();
-  const auto capacity = static_cast<std::size_t>(std::max(list_maximum, 0));
+  // Room only: a "list_maximum" far beyond any real list must not reserve gigabytes up front.
+  constexpr int32_t most_reserved = 100000;
+  const auto capacity = static_cast<std::size_t>(std::clamp(list_maximum, 0, most_reserved));
   records_.reserve(capacity);
   rows_.reserve(capacity);
 }
