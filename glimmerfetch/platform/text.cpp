@@ -35,16 +35,19 @@ std::size_t sequence_length(std::string_view s) {
 std::string to_local_text(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  while (!utf8.empty()) {
-    const std::size_t len = sequence_length(utf8);
+  // Valid text is copied a run at a time: a list of thousands of titles is read at every start.
+  std::size_t run = 0, at = 0;
+  while (at < utf8.size()) {
+    const std::size_t len = sequence_length(utf8.substr(at));
     if (len == 0) {
+      out.append(utf8.substr(run, at - run));
       out += '?';
-      utf8.remove_prefix(1);
+      run = ++at;
     } else {
-      out.append(utf8.substr(0, len));
-      utf8.remove_prefix(len);
+      at += len;
     }
   }
+  out.append(utf8.substr(run));
   return out;
 }
 

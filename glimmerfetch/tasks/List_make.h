@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "glimmerfetch/tasks/row_handles.h"
@@ -24,18 +25,20 @@ namespace gf {
 // walks of `entries` from overlapping; every operation takes it briefly, and nothing waits on `busy`.
 class ListMake {
  public:
+  // The small members last: thousands of entries are loaded at start-up, and padding between the strings
+  // would cost each of them.
   struct _ {
     std::string video_id;
-    bool this_run = false;  // made by a download of this run; only such entries reach the log page
     std::string file_name;
-    int32_t percent = 0;
     std::string bytes;
     std::string length_text;
-    bool done = false;
     std::string start_time;
     std::string folder;
     std::string finish_time;
     std::string title;
+    int32_t percent = 0;
+    bool this_run = false;  // made by a download of this run; only such entries reach the log page
+    bool done = false;
   };
 
   // Source of the "mm/dd/yyyy hh:nn:ss" local time stamps; replaceable so pages can be compared exactly.
@@ -102,7 +105,8 @@ class ListMake {
   std::atomic_flag busy;
   std::atomic<bool> keep_list_file_{false};  // the list file exists but could not be read
   std::list<_> entries;                      // in the list's order
-  std::unordered_map<std::string, std::list<_>::iterator> by_id_;
+  // Keyed by a view of the entry's own identifier, so a loaded entry holds its identifier once.
+  std::unordered_map<std::string_view, std::list<_>::iterator> by_id_;
   mutable std::mutex guard_;
   // Held from taking the text to renaming the file, so that of two workers saving at once the later
   // state is the one left on disk.

@@ -32,7 +32,7 @@ ListMake::_& ListMake::entry_locked(const std::string& video_id) {
   if (const auto it = by_id_.find(video_id); it != by_id_.end()) return *it->second;
   _& made = entries.emplace_back();
   made.video_id = video_id;
-  by_id_.emplace(video_id, std::prev(entries.end()));
+  by_id_.emplace(made.video_id, std::prev(entries.end()));
   return made;
 }
 
@@ -43,8 +43,12 @@ void ListMake::replace_locked(_ entry) {
     by_id_.emplace(entries.back().video_id, std::prev(entries.end()));
     return;
   }
-  *it->second = std::move(entry);
-  entries.splice(entries.end(), entries, it->second);
+  // The key views the identifier being replaced: take the key out until the new one is in place.
+  auto key = by_id_.extract(it);
+  *key.mapped() = std::move(entry);
+  entries.splice(entries.end(), entries, key.mapped());
+  key.key() = key.mapped()->video_id;
+  by_id_.insert(std::move(key));
 }
 
 template <class F>
@@ -117,7 +121,7 @@ int32_t load_task_rows(const ListMake& list, task_records& table, std::atomic<in
   list.for_each_entry([&](const ListMake::_& e) {
     const int32_t index = next_index.fetch_add(1);
     detail_thing record{std::to_string(index + 1), e.title, e.done ? "Done" : "Fail", e.bytes, e.video_id};
-    if (table.append(index, record) != 0) ++added;
+    if (table.append(index, std::move(record)) != 0) ++added;
   });
   return added;
 }

@@ -8,16 +8,26 @@ void task_records::reserve(int32_t list_maximum) {
   const std::lock_guard lock(guard_);
   records_.clear();
   rows_.clear();
-  const auto capacity = static_cast<std::size_t>(std::max(list_maximum, 0));
+  // Room only: a "list_maximum" far beyond any real list must not reserve gigabytes up front.
+  constexpr int32_t most_reserved = 100000;
+  const auto capacity = static_cast<std::size_t>(std::clamp(list_maximum, 0, most_reserved));
   records_.reserve(capacity);
   rows_.reserve(capacity);
 }
 
-int32_t task_records::append(int32_t index, const detail_thing& record) {
+int32_t task_records::append(int32_t index, detail_thing record) {
   const std::lock_guard lock(guard_);
-  if (index < 0 || !records_.emplace(index, record).second) return 0;
+  if (index < 0 || record_locked(index) != nullptr) return 0;
+  const auto slot = static_cast<std::size_t>(index);
+  if (slot >= records_.size()) records_.resize(slot + 1);
+  records_[slot] = std::move(record);
   rows_.push_back(index);
   return static_cast<int32_t>(rows_.size());
+}
+
+const detail_thing* task_records::record_locked(int32_t index) const {
+  const auto slot = static_cast<std::size_t>(index);
+  return index >= 0 && slot < records_.size() && records_[slot] ? &*records_[slot] : nullptr;
 }
 
 int32_t task_records::row_locked(int32_t index) const {
@@ -31,9 +41,8 @@ bool task_records::is_row_locked(int32_t row) const {
 
 int32_t task_records::update(int32_t index, const detail_thing& record) {
   const std::lock_guard lock(guard_);
-  const auto it = records_.find(index);
-  if (it == records_.end()) return 0;
-  it->second = record;
+  if (record_locked(index) == nullptr) return 0;
+  records_[static_cast<std::size_t>(index)] = record;
   return row_locked(index);
 }
 
@@ -49,22 +58,22 @@ int32_t task_records::task_at_row(int32_t row) const {
 
 std::optional<detail_thing> task_records::record(int32_t index) const {
   const std::lock_guard lock(guard_);
-  const auto it = records_.find(index);
-  if (it == records_.end()) return std::nullopt;
-  return it->second;
+  const detail_thing* found = record_locked(index);
+  if (found == nullptr) return std::nullopt;
+  return *found;
 }
 
 std::optional<detail_thing> task_records::record_at_row(int32_t row) const {
   const std::lock_guard lock(guard_);
   if (!is_row_locked(row)) return std::nullopt;
-  return records_.at(rows_[static_cast<std::size_t>(row) - 1]);
+  return *record_locked(rows_[static_cast<std::size_t>(row) - 1]);
 }
 
 bool task_records::remove_row(int32_t row) {
   const std::lock_guard lock(guard_);
   if (!is_row_locked(row)) return false;
   const auto pos = rows_.begin() + (row - 1);
-  records_.erase(*pos);
+  records_[static_cast<std::size_t>(*pos)].reset();
   rows_.erase(pos);
   return true;
 }

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace gf {
@@ -33,7 +32,7 @@ class task_records {
   // Gives task `index` the next row at the bottom of the grid and `record` as its record. Returns that
   // row (1 for the first task row; row 0 is the grid's header), or 0 when `index` is negative or already
   // has a row.
-  int32_t append(int32_t index, const detail_thing& record = {});
+  int32_t append(int32_t index, detail_thing record = {});
 
   // Replaces the record of task `index` and returns its current row; 0, storing nothing, when the task
   // has no row (never appended, or its row was removed).
@@ -53,7 +52,7 @@ class task_records {
     const std::lock_guard lock(guard_);
     if (!is_row_locked(row)) return false;
     const int32_t index = rows_[static_cast<std::size_t>(row) - 1];
-    f(index, records_.at(index));
+    f(index, *records_[static_cast<std::size_t>(index)]);
     return true;
   }
   std::optional<detail_thing> record_at_row(int32_t row) const;
@@ -68,10 +67,13 @@ class task_records {
  private:
   // Both expect guard_ to be held.
   int32_t row_locked(int32_t index) const;
+  const detail_thing* record_locked(int32_t index) const;
   bool is_row_locked(int32_t row) const;
 
   mutable std::mutex guard_;
-  std::unordered_map<int32_t, detail_thing> records_;
+  // The record of task index i at records_[i]: indexes are handed out one after another from 0, so a
+  // list of thousands of tasks costs no map node per task. Empty once the task's row is removed.
+  std::vector<std::optional<detail_thing>> records_;
   std::vector<int32_t> rows_;  // task index of grid row r at rows_[r - 1]
 };
 

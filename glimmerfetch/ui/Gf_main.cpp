@@ -30,6 +30,7 @@
 #include "glimmerfetch/ui/Option.h"
 #include "glimmerfetch/ui/Pick_form.h"
 #include "glimmerfetch/ui/Search_form.h"
+#include "glimmerfetch/ui/Select.h"
 #include "glimmerfetch/ui/About.h"
 #include "glimmerfetch/ui/dialog_support.h"
 #include "glimmerfetch/ui/help_window.h"
@@ -94,14 +95,47 @@ TGF_MainForm::TGF_MainForm(std::string start_folder, task_state state, QWidget* 
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-TGF_MainForm::~TGF_MainForm() = default;
+TGF_MainForm::~TGF_MainForm() {
+  // The dialogs go before the members some of them hold on to (the desktop, the settings).
+  delete forms_.down;
+  delete forms_.select;
+  delete forms_.confirm;
+  delete forms_.search;
+  delete forms_.pick;
+  delete forms_.about;
+}
 
-void TGF_MainForm::attach(const dialogs& forms) {
-  forms_ = forms;
-  desktop_.attach(*forms.down, *forms.select);
+void TGF_MainForm::attach(TOptionForm& option) {
+  forms_.option = &option;
   env_ = std::make_unique<task_environment>(desktop_, state_.settings, row_handles_, state_.download_list,
                                             state_.task_table, state_.running_count, state_.task_count,
                                             start_folder_);
+}
+
+// Dialogs cost start-up time to build and most runs open few of them; each is made when first used.
+TDownForm& TGF_MainForm::down_form() {
+  if (forms_.down == nullptr) forms_.down = new TDownForm(this);
+  return *forms_.down;
+}
+
+TSelectForm& TGF_MainForm::select_form() {
+  if (forms_.select == nullptr) forms_.select = new TSelectForm(state_.settings, this);
+  return *forms_.select;
+}
+
+TConfirmForm& TGF_MainForm::confirm_form() {
+  if (forms_.confirm == nullptr) forms_.confirm = new TConfirmForm(this);
+  return *forms_.confirm;
+}
+
+TSearchForm& TGF_MainForm::search_form() {
+  if (forms_.search == nullptr) forms_.search = new TSearchForm(state_.settings, desktop_, this);
+  return *forms_.search;
+}
+
+TPickDownloadForm& TGF_MainForm::pick_form() {
+  if (forms_.pick == nullptr) forms_.pick = new TPickDownloadForm(this);
+  return *forms_.pick;
 }
 
 void TGF_MainForm::build_menus() {
@@ -270,7 +304,13 @@ void TGF_MainForm::fit_columns(int largest_number) {
 }
 
 void TGF_MainForm::apply_grid_colours() {
-  AdvStringGrid1->setStyleSheet(grid_style_sheet(QGuiApplication::palette()));
+  const grid_colours colours = grid_colours_for(QGuiApplication::palette());
+  // Made once; a child of the window made after the grid's panel, so it outlives the grid.
+  if (grid_style_ == nullptr) {
+    grid_style_ = new grid_style(colours);
+    grid_style_->setParent(this);
+  }
+  grid_style_->apply(*AdvStringGrid1, colours);
 }
 
 void TGF_MainForm::changeEvent(QEvent* event) {
@@ -368,7 +408,7 @@ void TGF_MainForm::offer_address(const QString& address) {
     waiting_addresses_.append(address);
     return;
   }
-  forms_.down->set_address(address);
+  down_form().set_address(address);
   run_add_task_attempt();
 }
 
@@ -399,8 +439,8 @@ void TGF_MainForm::offer_when_placed(const QString& address, int tries) {
 }
 
 void TGF_MainForm::SearchVideoClick() {
-  TSearchForm& search = *forms_.search;
-  TPickDownloadForm& pick = *forms_.pick;
+  TSearchForm& search = search_form();
+  TPickDownloadForm& pick = pick_form();
   place_beside(&search, this, 150, 100);
   search.search_results.clear();
   search.exec();
@@ -458,8 +498,9 @@ void TGF_MainForm::DeleteFromListClick() {
     show_message_box(this, "Can't delete while downloading", frameGeometry().topLeft() + QPoint(100, 50));
     return;
   }
-  place_beside(forms_.confirm, this, 150, 100);
-  if (!forms_.confirm->ask_confirmation("Do you wish to continue ?")) return;
+  TConfirmForm& confirm = confirm_form();
+  place_beside(&confirm, this, 150, 100);
+  if (!confirm.ask_confirmation("Do you wish to continue ?")) return;
   // Task events still queued from ended workers land before the rows move.
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 

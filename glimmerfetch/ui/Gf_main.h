@@ -32,6 +32,7 @@ class TPickDownloadForm;
 class TAboutForm;
 class task_model;
 class help_window;
+class grid_style;
 
 // The task state the window shows and changes; the program passes its one instance of each.
 struct task_state {
@@ -42,8 +43,8 @@ struct task_state {
   runtime_settings& settings;
 };
 
-// The dialogs, made after the window in the program's start-up order. Without an about box the window
-// makes its own when first asked for.
+// The window's dialogs. The options dialog is made after the window at start-up, since making it loads the
+// configuration; the window makes each of the others when first asked for.
 struct dialogs {
   TDownForm* down = nullptr;
   TSelectForm* select = nullptr;
@@ -67,8 +68,14 @@ class TGF_MainForm : public QMainWindow {
   TGF_MainForm(std::string start_folder, task_state state, QWidget* parent = nullptr);
   ~TGF_MainForm() override;
 
-  // Hands over the dialogs once they exist; the window's commands need them from then on.
-  void attach(const dialogs& forms);
+  // Hands over the options dialog once it exists; the window's commands need it from then on.
+  void attach(TOptionForm& option);
+  // The dialogs, each made when first asked for.
+  TDownForm& down_form();
+  TSelectForm& select_form();
+  TConfirmForm& confirm_form();
+  TSearchForm& search_form();
+  TPickDownloadForm& pick_form();
 
   // Task events, on the GUI thread (other threads go through the desktop, which queues them here). The
   // window finds the task's row; a task whose row was deleted is not shown again.
@@ -176,6 +183,7 @@ class TGF_MainForm : public QMainWindow {
   window_desktop desktop_;
   dialogs forms_;
   task_model* tasks_ = nullptr;
+  grid_style* grid_style_ = nullptr;
   end_notice end_notice_;
   std::unique_ptr<task_environment> env_;
   bool shown_ = false;

@@ -1,5 +1,9 @@
 #include "glimmerfetch/ui/theme.h"
 
+#include <QApplication>
+#include <QStyleFactory>
+#include <QStyleOptionFrame>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 #include <cmath>
 
@@ -57,14 +61,48 @@ grid_colours grid_colours_for(const QPalette& palette) {
   return g;
 }
 
-QString grid_style_sheet(const QPalette& palette) {
-  const grid_colours g = grid_colours_for(palette);
-  return QStringLiteral(
-             "QTableView { background-color: %1; gridline-color: %2; }"
-             "QTableView::item { background-color: %3; color: %4; }"
-             "QTableView::item:selected { background-color: %5; color: %6; }")
-      .arg(g.frame.name(), g.lines.name(), g.cell.background.name(), g.cell.text.name(),
-           g.selection.background.name(), g.selection.text.name());
+// Over a fresh instance of the application's style: a proxy owns its base.
+grid_style::grid_style(const grid_colours& colours)
+    : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), colours_(colours) {}
+
+void grid_style::apply(QWidget& grid, const grid_colours& colours) {
+  colours_ = colours;
+  QPalette palette = grid.palette();
+  palette.setColor(QPalette::Base, colours.frame);
+  palette.setColor(QPalette::Text, colours.cell.text);
+  palette.setColor(QPalette::Highlight, colours.selection.background);
+  palette.setColor(QPalette::HighlightedText, colours.selection.text);
+  grid.setPalette(palette);
+  grid.setStyle(this);
+  grid.update();
+}
+
+int grid_style::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                          QStyleHintReturn* returned) const {
+  if (hint == SH_Table_GridLineColor) return static_cast<int>(colours_.lines.rgba());
+  return QProxyStyle::styleHint(hint, option, widget, returned);
+}
+
+void grid_style::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const {
+  if (element == CE_ItemViewItem) {
+    if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+        item != nullptr && item->backgroundBrush.style() == Qt::NoBrush) {
+      QStyleOptionViewItem cell = *item;
+      cell.backgroundBrush = colours_.cell.background;
+      QProxyStyle::drawControl(element, &cell, painter, widget);
+      return;
+    }
+  } else if (element == CE_ShapedFrame) {
+    // The frame's shade follows the colour around the rows, as it does for any widget's background.
+    if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option)) {
+      QStyleOptionFrame around = *frame;
+      around.palette.setColor(QPalette::Window, colours_.frame);
+      QProxyStyle::drawControl(element, &around, painter, widget);
+      return;
+    }
+  }
+  QProxyStyle::drawControl(element, option, painter, widget);
 }
 
 colour_pair about_text_colours(const QPalette& palette) {

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QString>
 
 namespace gf::ui {
@@ -33,7 +34,24 @@ struct grid_colours {
   colour_pair selection;
 };
 grid_colours grid_colours_for(const QPalette& palette);
-QString grid_style_sheet(const QPalette& palette);
+
+// Draws the task grid in its colours over the desktop's style: the palette gives the text, the selection
+// and the room below the rows; this adds what a palette cannot say (the cells, the lines, the frame). A
+// style sheet would look the same but costs start-up time, re-polishing every widget under it.
+class grid_style : public QProxyStyle {
+ public:
+  explicit grid_style(const grid_colours& colours);
+  // The colours for `grid`, set on its palette and kept here for what the palette does not hold.
+  void apply(QWidget& grid, const grid_colours& colours);
+
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override;
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override;
+
+ private:
+  grid_colours colours_;
+};
 
 // The about box's text: the designed near-black on the button face, or the desktop's pair on a dark one.
 colour_pair about_text_colours(const QPalette& palette);

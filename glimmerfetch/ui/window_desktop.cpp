@@ -18,17 +18,19 @@ void window_desktop::show_placed_message(const std::string& text, int dx, int dy
 }
 
 std::string window_desktop::ask_address() {
-  place_beside(down_, &main_, 100, 100);
-  down_->setWindowTitle("Add Youtube URL");
-  down_->exec();
-  return down_->entered_address();
+  TDownForm& down = main_.down_form();
+  place_beside(&down, &main_, 100, 100);
+  down.setWindowTitle("Add Youtube URL");
+  down.exec();
+  return down.entered_address();
 }
 
 format_choice window_desktop::ask_format(const format_offer& offer) {
-  select_->fill(offer);
-  place_beside(select_, &main_, 100, 50);
-  select_->exec();
-  return select_->choice();
+  TSelectForm& select = main_.select_form();
+  select.fill(offer);
+  place_beside(&select, &main_, 100, 50);
+  select.exec();
+  return select.choice();
 }
 
 void window_desktop::task_changed(task_id id, const detail_thing& texts, const task_figures& figures) {

@@ -7,17 +7,10 @@
 namespace gf::ui {
 
 class TGF_MainForm;
-class TDownForm;
-class TSelectForm;
 
 class window_desktop : public task_desktop {
  public:
   explicit window_desktop(TGF_MainForm& main) : main_(main) {}
-  // The dialogs come after the main window at start-up.
-  void attach(TDownForm& down, TSelectForm& select) {
-    down_ = &down;
-    select_ = &select;
-  }
 
   void show_message(const std::string& text, const std::string& caption, message_icon icon) override;
   void show_placed_message(const std::string& text, int dx, int dy) override;
@@ -31,8 +24,6 @@ class window_desktop : public task_desktop {
 
  private:
   TGF_MainForm& main_;
-  TDownForm* down_ = nullptr;
-  TSelectForm* select_ = nullptr;
 };
 
 }  // namespace gf::ui

@@ -154,6 +154,27 @@ TEST(ListOrder, EntriesStayInTheOrderTheyWereMade) {
   EXPECT_EQ(list.list_text(10), "b/Beta/fail/\nd//fail/\nc//fail/\ne//done/\n");
 }
 
+// Identifiers too long to be stored inline, made again by each way an entry can be made: every one
+// stays findable under its own text, whatever became of the string it was given in.
+TEST(ListOrder, LongIdentifiersStayFindableWhenTheirEntryIsMadeAgain) {
+  ListMake list(&fixed_time);
+  const std::string a(40, 'a'), b(40, 'b'), c(40, 'c');
+  std::istringstream file(a + "/A/done/1 Bytes\n" + b + "/B/done/1 Bytes\n" + a + "/A again/fail/2 Bytes\n");
+  list.load_list(file);
+  list.add_entry(std::string(b));
+  list.set_title(std::string(c), "C");
+  list.set_title(std::string(b), "B again");
+
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list.find(a).value().title, "A again");
+  EXPECT_EQ(list.find(b).value().title, "B again");
+  EXPECT_TRUE(list.find(b).value().this_run);
+  EXPECT_EQ(list.find(c).value().title, "C");
+  list.remove_entry(std::string(b));
+  EXPECT_FALSE(list.find(b).has_value());
+  EXPECT_EQ(list.list_text(10), a + "/A again/fail/2 Bytes\n" + c + "/C/fail/\n");
+}
+
 TEST(LoadTaskRows, EmptyListLeavesTheFirstTaskIndexZeroInRowOne) {
   ListMake list;
   gf::task_records table;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "glimmerfetch/tasks/List_make.h"
 
 namespace {
@@ -35,6 +37,14 @@ TEST(TaskRecords, RowsStayBoundToTheirTasksAcrossDeletions) {
   EXPECT_EQ(table.append(4, record_of(4)), 4);
   ASSERT_TRUE(table.remove_row(1));
   EXPECT_EQ(table.row_of(4), 3);
+}
+
+// "list_maximum" is the user's number: the largest one still leaves a table that works.
+TEST(TaskRecords, TheLargestListMaximumStillMakesAWorkingTable) {
+  gf::task_records table;
+  table.reserve(std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(table.append(0, record_of(0)), 1);
+  EXPECT_EQ(table.record_at_row(1).value().title, record_of(0).title);
 }
 
 TEST(TaskRecords, RefusesWhatCannotBeARow) {

@@ -92,8 +92,8 @@ class ThemeTest : public test::TempFolderTest {
     offer.lines = {"video:webm , vp8.0,+vorbis , 1280x720", "video:mp4 , avc1.64001F,+mp4a.40.2 , 1280x720"};
     offer.title = "A generated clip";
     offer.length_line = "Time: 2.5 Minutes";
-    windows_->select->fill(offer);
-    windows_->pick->set_results({{"aaaaaaaaaaa", "First result"}, {"bbbbbbbbbbb", "Second result"}});
+    windows_->select().fill(offer);
+    windows_->pick().set_results({{"aaaaaaaaaaa", "First result"}, {"bbbbbbbbbbb", "Second result"}});
   }
 
   QPalette saved_palette_;
@@ -129,7 +129,7 @@ TEST_F(ThemeTest, EveryDesignedTextReadsOnLightAndDarkDesktops) {
       return QRect(QPoint(0, 0), text.size() + QSize(4, 2))
           .translated(b->rect().center() - QPoint(text.width() / 2 + 2, text.height() / 2 + 1));
     };
-    QLabel* line = w.pick->lines().front();
+    QLabel* line = w.pick().lines().front();
     help_window help;
     help.Page->setHtml("<p><a href=\"adding.htm\">Adding a video</a></p>");
     help.show();
@@ -145,16 +145,16 @@ TEST_F(ThemeTest, EveryDesignedTextReadsOnLightAndDarkDesktops) {
          [&] { return cell; }},
         {"about text", [&] { return about.ParamLabel1->grab().toImage(); },
          [&] { return about.ParamLabel1->rect(); }},
-        {"format dialog's OK", [&] { return w.select->OK->grab().toImage(); },
-         [&] { return button_caption(w.select->OK); }},
-        {"search's Go Search", [&] { return w.search->Go->grab().toImage(); },
-         [&] { return button_caption(w.search->Go); }},
+        {"format dialog's OK", [&] { return w.select().OK->grab().toImage(); },
+         [&] { return button_caption(w.select().OK); }},
+        {"search's Go Search", [&] { return w.search().Go->grab().toImage(); },
+         [&] { return button_caption(w.search().Go); }},
         {"options' Apply", [&] { return w.option->Apply->grab().toImage(); },
          [&] { return button_caption(w.option->Apply); }},
         {"result picker's pointed-at line",
          [&] {
-           w.pick->show();
-           w.pick->LabelMouseMove(line, line->rect().center());
+           w.pick().show();
+           w.pick().LabelMouseMove(line, line->rect().center());
            return line->grab().toImage();
          },
          [&] { return line->rect(); }},
@@ -163,8 +163,8 @@ TEST_F(ThemeTest, EveryDesignedTextReadsOnLightAndDarkDesktops) {
            const QFontMetrics m(help.Page->font());
            return QRect(0, 0, m.horizontalAdvance("Adding a video") + 16, m.height() + 16);
          }},
-        {"format dialog's length label", [&] { return w.select->Label2->grab().toImage(); },
-         [&] { return w.select->Label2->rect(); }},
+        {"format dialog's length label", [&] { return w.select().Label2->grab().toImage(); },
+         [&] { return w.select().Label2->rect(); }},
     };
     for (const pair& p : pairs) {
       const QImage shot = p.draw();
@@ -175,7 +175,7 @@ TEST_F(ThemeTest, EveryDesignedTextReadsOnLightAndDarkDesktops) {
       const QImage shot = grid.viewport()->grab().toImage();
       EXPECT_LT(QColor(shot.pixel(cell.left() + 2, cell.top() + 2)).lightness(), 128);
     }
-    w.pick->hide();
+    w.pick().hide();
     windows_.reset();
   }
 }
@@ -189,8 +189,8 @@ TEST_F(ThemeTest, NothingIsClippedWithA14PointFont) {
   program_windows& w = start();
   fill_dialogs();
   TAboutForm about(&w.main);
-  const std::vector<QWidget*> windows = {w.down.get(),   w.select.get(), w.option.get(), w.confirm.get(),
-                                         w.search.get(), w.pick.get(),   &about};
+  const std::vector<QWidget*> windows = {&w.down(),   &w.select(), w.option.get(), &w.confirm(),
+                                         &w.search(), &w.pick(),   &about};
   for (QWidget* window : windows) {
     window->ensurePolished();
     const std::string name = window->objectName().toStdString();
