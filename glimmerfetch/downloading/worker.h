@@ -84,7 +84,8 @@ std::string file_in_use_message(const std::string& path);
 std::optional<task_id> start_download(task_environment& env, download_request request);
 
 // The worker of task `id`: learns the stream's size, runs the transfer thread, reports progress and
-// closes the task. A stop asked at any moment of it ends the task "stopped". Runs on its own thread; `request` is its own copy. The file is claimed for it.
+// closes the task. A stop asked at any moment of it ends the task "stopped". Runs on its own thread;
+// `request` is its own copy. The file is claimed for it.
 void download_worker(task_environment& env, task_id id, download_request request);
 
 }  // namespace gf

@@ -6,7 +6,9 @@ namespace gf {
 namespace {
 
 // The transfer reads `stop` on its own thread while it runs.
-void ask_to_stop(kv_handle* handle) { std::atomic_ref<int32_t>(handle->stop).store(1); }
+void ask_to_stop(kv_handle* handle) {
+  std::atomic_ref<int32_t>(handle->stop).store(1);
+}
 
 }  // namespace
 

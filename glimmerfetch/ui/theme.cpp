@@ -78,16 +78,17 @@ glass_colours glass_colours_for(const QColor& top, const QColor& bottom) {
   const auto darkened = [](const QColor& c, double factor) {
     const QColor hsl = c.toHsl();
     // Stored as the 8-bit colour the style sheet will draw.
-    return QColor(QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(),
-                                   static_cast<float>(hsl.lightnessF() * factor))
-                      .name());
+    return QColor(
+        QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), static_cast<float>(hsl.lightnessF() * factor))
+            .name());
   };
   // A little above the limit: the drawn gradient rounds each shade to 8 bits.
   constexpr double wanted = readable_contrast + 0.1;
   for (int percent = 100; percent > 0; --percent) {
     const QColor t = darkened(top, percent / 100.0), b = darkened(bottom, percent / 100.0);
     bool reads = true;
-    for (int step = 0; step <= 10 && reads; ++step) reads = contrast_ratio(white, mix(t, b, step / 10.0)) >= wanted;
+    for (int step = 0; step <= 10 && reads; ++step)
+      reads = contrast_ratio(white, mix(t, b, step / 10.0)) >= wanted;
     if (reads) return {t, b, white};
   }
   return {Qt::black, Qt::black, white};
