@@ -29,7 +29,6 @@ struct transfer_params {
   int32_t percent = 0;
   int64_t done = 0;
   int64_t kept = 0;
-  std::atomic<bool> stop_requested{false};
   int32_t result = -1;  // read by the worker only after joining
 
   // Set by the transfer thread as its last step, so the watching worker wakes at the end at once.
@@ -43,14 +42,22 @@ T load(T& slot) {
   return std::atomic_ref<T>(slot).load(std::memory_order_acquire);
 }
 
+void reached(task_environment& env, task_id id, worker_step step) {
+  if (env.at_step) env.at_step(id, step);
+}
+
 void transfer_thread(task_environment& env, transfer_params& p) {
-  for (;;) {
+  for (bool restart = false;; restart = true) {
+    reached(env, p.id, restart ? worker_step::before_restart : worker_step::before_transfer);
+    // A stop that arrives after this look reaches the handle: set() hands it on.
+    if (env.row_handles.stop_requested(p.id)) {
+      p.result = -2;
+      break;
+    }
     kv_handle* h = kv_new();
     if (h == nullptr) break;
     if (kv_init_common(h, p.address.c_str()) >= 0 && (p.proxy.empty() || kv_proxy(h, p.proxy.c_str()) >= 0)) {
       env.row_handles.set(p.id, h);
-      // A stop asked for before the handle was published could not reach it.
-      if (p.stop_requested.load()) std::atomic_ref<int32_t>(h->stop).store(1);
       p.result = kv_do_range(h, p.part.c_str(), p.offset, p.total, &p.percent, &p.done, &p.kept);
       env.row_handles.clear(p.id);
     }
@@ -176,7 +183,6 @@ bool watch(task_environment& env, transfer_params& p, const std::string& video_i
     figures.percent = last_percent;
     if (changed) show(env, p.id, record, figures);
     if (now - last_progress >= env.idle_limit) {
-      p.stop_requested.store(true);
       env.row_handles.stop(p.id);
       return true;
     }
@@ -217,6 +223,7 @@ std::optional<task_id> start_download(task_environment& env, download_request re
   request.resume_offset = resumable_bytes(request, -1);
 
   const task_id id = env.next_index.fetch_add(1);
+  env.row_handles.open(id);
   detail_thing placeholder;
   placeholder.title = placeholder_title;
   env.table.append(id, placeholder);
@@ -240,13 +247,19 @@ void download_worker(task_environment& env, task_id id, download_request request
   task_figures figures;
   task_outcome outcome = task_outcome::failed;
 
-  const int64_t total = request_size(address, proxy);
+  reached(env, id, worker_step::before_size);
+  const bool stopped_before = env.row_handles.stop_requested(id);
+  const int64_t total = stopped_before ? -1 : request_size(address, proxy);
+  // The size request has no handle that a stop could reach while it runs.
+  const bool stopped_early = stopped_before || env.row_handles.stop_requested(id);
   // Whatever the partial file holds, the announced total must match the earlier attempt's.
   const int64_t offset = request.resume_offset > 0 && total > 0
                              ? std::min(resumable_bytes(request, total), request.resume_offset)
                              : 0;
   // A length of 0 gives nothing to transfer; one the disk cannot hold would fail on the way.
-  if (total >= 1 && room_for(request.folder, total - offset)) {
+  if (stopped_early) {
+    outcome = task_outcome::stopped;
+  } else if (total >= 1 && room_for(request.folder, total - offset)) {
     figures.total = total;
     record.status = "0 %";
     record.bytes = size_text(total);
@@ -294,6 +307,7 @@ void download_worker(task_environment& env, task_id id, download_request request
   store([&] { return env.list.set_done(video_id, outcome == task_outcome::done); });
   store([&] { return env.list.set_finish_time(video_id); });
   env.table.update(id, record);
+  env.row_handles.close(id);
   env.files.release(path);
   env.shell.task_ended(id, outcome, record);
   env.running.lower();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -30,6 +31,10 @@ class file_claims {
   std::mutex guard_;
   std::set<std::string> paths_;
 };
+
+// The moments of a task's worker when none of its requests runs: before the size request, between it
+// and the transfer, and before a transfer whose range was refused starts over from byte 0.
+enum class worker_step { before_size, before_transfer, before_restart };
 
 // Everything a task reaches beyond its own values. The program passes its one instance of each; tests
 // pass their own so that each starts from a clean state.
@@ -60,6 +65,8 @@ struct task_environment {
   std::chrono::milliseconds idle_limit{std::chrono::seconds(60)};
   // The row's figures (bytes, speed, time left) change at most this often.
   std::chrono::milliseconds figures_interval{500};
+  // Called on the worker's threads at each worker_step; a test stops the task there. Empty in the program.
+  std::function<void(task_id, worker_step)> at_step;
   file_claims files;
   worker_set workers;
 };
@@ -77,7 +84,8 @@ std::string file_in_use_message(const std::string& path);
 std::optional<task_id> start_download(task_environment& env, download_request request);
 
 // The worker of task `id`: learns the stream's size, runs the transfer thread, reports progress and
-// closes the task. Runs on its own thread; `request` is its own copy. The file is claimed for it.
+// closes the task. A stop asked at any moment of it ends the task "stopped". Runs on its own thread;
+// `request` is its own copy. The file is claimed for it.
 void download_worker(task_environment& env, task_id id, download_request request);
 
 }  // namespace gf

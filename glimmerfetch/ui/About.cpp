@@ -67,7 +67,7 @@ void TAboutForm::apply_text_colours() {
   ParamLabel1->setText(
       QStringLiteral("<span style=\"font-family: Tahoma, sans-serif; font-size: 10pt; color: %1;\">"
                      "<b style=\"white-space: nowrap;\">The Youtube video downloader.</b> "
-                     "<b style=\"white-space: nowrap;\">Version 1.0.1</b><br></span>")
+                     "<b style=\"white-space: nowrap;\">Version " GF_VERSION "</b><br></span>")
           .arg(colours.text.name()));
 }
 

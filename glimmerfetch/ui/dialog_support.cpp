@@ -42,14 +42,14 @@ void place_beside(QWidget* window, const QWidget* anchor, int dx, int dy) {
 }
 
 void style_glass_button(QPushButton* button, const QString& top, const QString& bottom) {
-  const QString caption = glass_caption(QColor(top), QColor(bottom)).name();
+  const glass_colours colours = glass_colours_for(QColor(top), QColor(bottom));
   button->setStyleSheet(QString("QPushButton { color: %3; font-weight: bold; border: 1px solid black;"
                                 " border-radius: 6px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
                                 " stop:0 %1, stop:1 %2); }"
                                 "QPushButton:hover { border: 2px solid #8dbeff; }"
                                 "QPushButton:focus { border: 2px solid #ffb58d; }"
                                 "QPushButton:pressed { background: %2; }")
-                            .arg(top, bottom, caption));
+                            .arg(colours.top.name(), colours.bottom.name(), colours.caption.name()));
 }
 
 QString qtext(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }

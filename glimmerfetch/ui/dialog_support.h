@@ -32,8 +32,9 @@ inline constexpr const char* select_folder_title = "Select folder to store video
 // Moves `window` so that its frame's top-left corner lies `dx`, `dy` pixels from that of `anchor`.
 void place_beside(QWidget* window, const QWidget* anchor, int dx, int dy);
 
-// The glass look of the dialogs' buttons: a face fading from `top` to `bottom` under a caption that reads
-// on it, a black edge, a light-blue glow under the pointer and a visible focus ring.
+// The glass look of the dialogs' buttons: a face fading from `top` to `bottom` (darkened as far as the
+// white caption needs to read on it), a black edge, a light-blue glow under the pointer and a visible focus
+// ring.
 void style_glass_button(QPushButton* button, const QString& top, const QString& bottom);
 
 // Local text <-> QString (both UTF-8 here).

@@ -111,16 +111,25 @@ colour_pair about_text_colours(const QPalette& palette) {
   return {readable_on(text, face), face};
 }
 
-QColor glass_caption(const QColor& top, const QColor& bottom) {
-  // The caption covers about the middle half of the button's height.
-  const QColor shades[] = {mix(top, bottom, 0.25), mix(top, bottom, 0.5), mix(top, bottom, 0.75)};
-  const auto worst = [&](const QColor& text) {
-    double least = 21;
-    for (const QColor& s : shades) least = std::min(least, contrast_ratio(text, s));
-    return least;
+glass_colours glass_colours_for(const QColor& top, const QColor& bottom) {
+  const QColor white(Qt::white);
+  const auto darkened = [](const QColor& c, double factor) {
+    const QColor hsl = c.toHsl();
+    // Stored as the 8-bit colour the style sheet will draw.
+    return QColor(
+        QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), static_cast<float>(hsl.lightnessF() * factor))
+            .name());
   };
-  const QColor white(Qt::white), black(Qt::black);
-  return worst(white) >= readable_contrast || worst(white) >= worst(black) ? white : black;
+  // A little above the limit: the drawn gradient rounds each shade to 8 bits.
+  constexpr double wanted = readable_contrast + 0.1;
+  for (int percent = 100; percent > 0; --percent) {
+    const QColor t = darkened(top, percent / 100.0), b = darkened(bottom, percent / 100.0);
+    bool reads = true;
+    for (int step = 0; step <= 10 && reads; ++step)
+      reads = contrast_ratio(white, mix(t, b, step / 10.0)) >= wanted;
+    if (reads) return {t, b, white};
+  }
+  return {Qt::black, Qt::black, white};
 }
 
 colour_pair link_colours(const QPalette& palette, QPalette::ColorRole role) {

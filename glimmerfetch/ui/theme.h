@@ -56,9 +56,16 @@ class grid_style : public QProxyStyle {
 // The about box's text: the designed near-black on the button face, or the desktop's pair on a dark one.
 colour_pair about_text_colours(const QPalette& palette);
 
-// The caption of a glass button fading from `top` to `bottom`: the colour that reads on every shade
-// behind the text.
-QColor glass_caption(const QColor& top, const QColor& bottom);
+// A glass button's face fading from `top` to `bottom` under its white caption.
+struct glass_colours {
+  QColor top;
+  QColor bottom;
+  QColor caption;
+};
+// The designed face from `top` to `bottom`, darkened (hue and saturation kept, both ends alike) only as
+// far as the white caption needs to read on every shade of it. The palette has no say: the face is drawn
+// by the button itself.
+glass_colours glass_colours_for(const QColor& top, const QColor& bottom);
 
 // A link drawn on the palette's `face` (the window's face, or the base of a text view): the desktop's
 // link colour where it reads there; some dark themes keep a dark blue that does not.

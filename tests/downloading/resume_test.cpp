@@ -127,6 +127,46 @@ TEST_F(ResumeTest, APartialFileThatDoesNotFitIsStartedOver) {
   }
 }
 
+// A stop pressed while none of the task's requests runs (before the size request, between it and the
+// transfer, or as a refused range starts over from byte 0) ends the task "stopped": no further request,
+// and the partial file and its record stay as they were.
+TEST_F(ResumeTest, AStopBetweenRequestsIsNotLost) {
+  const struct {
+    const char* name;
+    worker_step step;
+    std::size_t requests;  // stream requests of the stopped attempt
+  } cases[] = {
+      {"before the size request", worker_step::before_size, 0},
+      {"between the size request and the transfer", worker_step::before_transfer, 1},
+      {"as a refused range starts over", worker_step::before_restart, 2},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    file_name_ = "stopped" + std::to_string(++n) + ".webm";
+    const std::string target = path(file_name_);
+    // Answers a range from another start, so the second attempt's transfer starts over.
+    const std::string id = standin::generated_id('O', size + n);
+    ASSERT_EQ(run(id), task_outcome::failed);
+    const std::string earlier = read_file(target + ".part");
+    ASSERT_FALSE(earlier.empty());
+    const std::size_t requests = stream_ranges(id).size();
+
+    const worker_step step = c.step;
+    env_.at_step = [this, step](task_id task, worker_step reached) {
+      if (reached == step) {
+        EXPECT_TRUE(row_handles_.stop(task));
+      }
+    };
+    EXPECT_EQ(run(id), task_outcome::stopped);
+    env_.at_step = nullptr;
+    EXPECT_EQ(stream_ranges(id).size(), requests + c.requests);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(read_file(target + ".part"), earlier);
+    EXPECT_TRUE(read_resume_record(target).has_value());
+  }
+}
+
 // A second task on a file that a running task writes (or on that task's partial file) is refused before
 // any request, and the first runs on untouched.
 TEST_F(ResumeTest, ASecondTaskOnAFileInUseIsRefused) {

@@ -32,7 +32,9 @@ done
 sed -i 's/^log_out = true/log_out = false/' "$conf"
 printf 'saved' >"$demo/videos/clip.webm"
 printf '%s/Title/done/1.0 MB\n' "${ids[0]}" >"$demo/glimmerfetch.lst"
-stamps=$(stat -c '%n %s %Y' "$demo/media/"*)
+# Times set well in the past, and inodes: a file rewritten by the second run shows whatever the clock.
+touch -d '2001-02-03 04:05:06' "$demo/media/"*
+stamps=$(stat -c '%n %s %i %Y' "$demo/media/"*)
 printf 'newer help' >"$build/docs/gh.chm"
 "$source_dir/scripts/demo-folder" --build "$build" --port 40002 >/dev/null
 expect "new port" grep -qxF "proxy = http://127.0.0.1:40002"$'\r' "$conf"
@@ -40,7 +42,7 @@ expect "user's setting kept" grep -qxF "log_out = false"$'\r' "$conf"
 expect_equal "configuration lines after the second run" "$(wc -l <"$conf")" 10
 expect_equal "download kept" "$(cat "$demo/videos/clip.webm")" "saved"
 expect "list kept" test -s "$demo/glimmerfetch.lst"
-expect_equal "media files untouched" "$(stat -c '%n %s %Y' "$demo/media/"*)" "$stamps"
+expect_equal "media files untouched" "$(stat -c '%n %s %i %Y' "$demo/media/"*)" "$stamps"
 expect "newer help copied" cmp -s "$build/docs/gh.chm" "$demo/gh.chm"
 "$source_dir/scripts/demo-folder" --build "$build" --port 0x10 >/dev/null 2>&1
 expect_equal "a port that is no number is refused" "$?" 2

@@ -31,7 +31,7 @@ TEST(AboutForm, ShowsTheBannerAndTheVersion) {
   EXPECT_EQ(form.ParamLabel1->geometry(), QRect(40, 184, 313, 65));
   QTextDocument text;
   text.setHtml(form.ParamLabel1->text());
-  EXPECT_EQ(text.toPlainText().trimmed(), "The Youtube video downloader. Version 1.0.1");
+  EXPECT_EQ(text.toPlainText().trimmed(), "The Youtube video downloader. Version " GF_VERSION);
   // Both phrases bold, in colour #00000A at 10 points.
   int bold_phrases = 0;
   for (auto it = text.begin().begin(); !it.atEnd(); ++it) {

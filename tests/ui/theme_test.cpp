@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "glimmerfetch/downloading/task_desktop.h"
 #include "glimmerfetch/ui/About.h"
@@ -64,6 +66,21 @@ double measured_contrast(const QImage& picture, const QRect& area) {
   return best;
 }
 
+struct desktop {
+  const char* name;
+  QPalette palette;
+};
+std::vector<desktop> desktops() {
+  return {{"light", QPalette(Qt::white, QColor(0xef, 0xef, 0xef))}, {"dark", dark_palette()}};
+}
+
+// Where a push button draws its caption.
+QRect caption_area(const QPushButton* b) {
+  const QRect text = b->fontMetrics().boundingRect(b->text());
+  return QRect(QPoint(0, 0), text.size() + QSize(4, 2))
+      .translated(b->rect().center() - QPoint(text.width() / 2 + 2, text.height() / 2 + 1));
+}
+
 class ThemeTest : public test::TempFolderTest {
  protected:
   void SetUp() override {
@@ -107,11 +124,7 @@ class ThemeTest : public test::TempFolderTest {
 };
 
 TEST_F(ThemeTest, EveryDesignedTextReadsOnLightAndDarkDesktops) {
-  const struct {
-    const char* name;
-    QPalette palette;
-  } desktops[] = {{"light", QPalette(Qt::white, QColor(0xef, 0xef, 0xef))}, {"dark", dark_palette()}};
-  for (const auto& desktop : desktops) {
+  for (const auto& desktop : desktops()) {
     QApplication::setPalette(desktop.palette);
     program_windows& w = start();
     fill_dialogs();
@@ -123,11 +136,6 @@ TEST_F(ThemeTest, EveryDesignedTextReadsOnLightAndDarkDesktops) {
       const char* name;
       std::function<QImage()> draw;
       std::function<QRect()> area;
-    };
-    const auto button_caption = [](QPushButton* b) {
-      const QRect text = b->fontMetrics().boundingRect(b->text());
-      return QRect(QPoint(0, 0), text.size() + QSize(4, 2))
-          .translated(b->rect().center() - QPoint(text.width() / 2 + 2, text.height() / 2 + 1));
     };
     QLabel* line = w.pick().lines().front();
     help_window help;
@@ -146,11 +154,11 @@ TEST_F(ThemeTest, EveryDesignedTextReadsOnLightAndDarkDesktops) {
         {"about text", [&] { return about.ParamLabel1->grab().toImage(); },
          [&] { return about.ParamLabel1->rect(); }},
         {"format dialog's OK", [&] { return w.select().OK->grab().toImage(); },
-         [&] { return button_caption(w.select().OK); }},
+         [&] { return caption_area(w.select().OK); }},
         {"search's Go Search", [&] { return w.search().Go->grab().toImage(); },
-         [&] { return button_caption(w.search().Go); }},
+         [&] { return caption_area(w.search().Go); }},
         {"options' Apply", [&] { return w.option->Apply->grab().toImage(); },
-         [&] { return button_caption(w.option->Apply); }},
+         [&] { return caption_area(w.option->Apply); }},
         {"result picker's pointed-at line",
          [&] {
            w.pick().show();
@@ -176,6 +184,42 @@ TEST_F(ThemeTest, EveryDesignedTextReadsOnLightAndDarkDesktops) {
       EXPECT_LT(QColor(shot.pixel(cell.left() + 2, cell.top() + 2)).lightness(), 128);
     }
     w.pick().hide();
+    windows_.reset();
+  }
+}
+
+// The glass buttons keep their designed white captions, and white reads at 4.5:1 on every pixel of the
+// face behind the caption, on any desktop.
+TEST_F(ThemeTest, GlassButtonsKeepWhiteCaptionsThatRead) {
+  for (const auto& desktop : desktops()) {
+    QApplication::setPalette(desktop.palette);
+    program_windows& w = start();
+    for (QPushButton* button : {w.select().OK, w.search().Go, w.option->Apply}) {
+      SCOPED_TRACE(std::string(desktop.name) + ": " + button->objectName().toStdString());
+      const QRect area = caption_area(button);
+      const QImage shot = button->grab().toImage();
+      const QString caption = button->text();
+      button->setText(QString());
+      const QImage face = button->grab().toImage();
+      button->setText(caption);
+      ASSERT_EQ(shot.size(), face.size());
+      double least = 21;
+      double farthest = 0;
+      QColor text;  // the caption's own colour: of the pixels it covers, the one farthest from the face
+      for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+          const QColor behind(face.pixel(x, y));
+          least = std::min(least, contrast_ratio(Qt::white, behind));
+          const double ratio = contrast_ratio(QColor(shot.pixel(x, y)), behind);
+          if (shot.pixel(x, y) != face.pixel(x, y) && ratio > farthest) {
+            farthest = ratio;
+            text = QColor(shot.pixel(x, y));
+          }
+        }
+      }
+      EXPECT_GE(std::min({text.red(), text.green(), text.blue()}), 0xf0) << text.name().toStdString();
+      EXPECT_GE(least, readable_contrast);
+    }
     windows_.reset();
   }
 }
