@@ -22,53 +22,29 @@
 #include "glimmerfetch/ui/Search_form.h"
 #include "glimmerfetch/ui/program.h"
 #include "glimmerfetch/ui/single_instance.h"
-#include "tests/support/temp_folder.h"
 #include "tests/ui/modal_script.h"
+#include "tests/ui/program_fixture.h"
 #include "tools/loopback/server.h"
 
 namespace gf::ui {
 namespace {
 
-class DesktopCitizenTest : public test::TempFolderTest {
+class DesktopCitizenTest : public test::ProgramTest {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
-    write_config();
+    ProgramTest::SetUp();
     write_file(path("glimmerfetch.lst"), "aaaaaaaaaaa/First clip/done/1.51 KB\n");
   }
-  void TearDown() override {
-    if (windows_) {
-      windows_->main.environment().workers.wait_all();
-      windows_.reset();
-    }
-    TempFolderTest::TearDown();
-  }
-  void write_config(const std::string& proxy = "") {
-    write_file(path("GlimmerFetch.conf"),
-               std::string("using_proxy = ") + (proxy.empty() ? "false" : "true") +
-                   "\r\nproxy = " + (proxy.empty() ? "http://127.0.0.1:9" : proxy) +
-                   "\r\nsave_folder = " + folder + "\r\nlist_maximum = 100\r\nlog_out = false\r\n");
-  }
   TGF_MainForm& start() {
-    windows_ = std::make_unique<program_windows>(folder,
-                                                 task_state{list_, table_, running_, task_count_, settings_});
-    windows_->main.show();
-    windows_->main.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&windows_->main));
-    return windows_->main;
+    TGF_MainForm& window = open_windows().main;
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    return window;
   }
-  TGF_MainForm& main() { return windows_->main; }
   void select_first_row() {
     QTableView& grid = *main().AdvStringGrid1;
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(0, 1)).center());
   }
-
-  ListMake list_;
-  task_records table_;
-  running_counter running_;
-  std::atomic<int32_t> task_count_{0};
-  runtime_settings settings_;
-  std::unique_ptr<program_windows> windows_;
 };
 
 // Each command's key, pressed on the window, opens what its menu item opens.
@@ -160,7 +136,7 @@ TEST(SingleInstance, FoldersAndUsersHaveTheirOwnChannel) {
 TEST_F(DesktopCitizenTest, AnAddressArrivingDuringAnAttemptWaitsForItAndRunsOnce) {
   loopback::server silent([](const loopback::request&, loopback::connection& conn) { conn.hold(); });
   ASSERT_TRUE(silent.listening());
-  write_config(silent.origin());
+  write_config("100", silent.origin());
   start();
   QStringList offered;
   test::modal_script script;

@@ -28,8 +28,8 @@
 #include "glimmerfetch/ui/Select.h"
 #include "glimmerfetch/ui/program.h"
 #include "glimmerfetch/ui/task_model.h"
-#include "tests/support/temp_folder.h"
 #include "tests/ui/modal_script.h"
+#include "tests/ui/program_fixture.h"
 #include "tools/loopback/server.h"
 #include "tools/standin/service.h"
 
@@ -54,36 +54,10 @@ const char* const three_entries =
     "bbbbbbbbbbb/Second clip/fail/0 Bytes\n"
     "ccccccccccc/Third/clip/done/2.90 MB\n";
 
-class MainWindowTest : public test::TempFolderTest {
+class MainWindowTest : public test::ProgramTest {
  protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    write_config("100");
-  }
-  void TearDown() override {
-    if (windows_) {
-      for (task_id id = 0; id < task_count_.load(); ++id) windows_->main.row_handles().stop(id);
-      windows_->main.environment().workers.wait_all();
-      windows_.reset();
-    }
-    TempFolderTest::TearDown();
-  }
-
-  void write_config(const std::string& list_maximum, const std::string& proxy = "") {
-    write_file(path("GlimmerFetch.conf"),
-               std::string("using_proxy = ") + (proxy.empty() ? "false" : "true") + "\r\nproxy = " +
-                   (proxy.empty() ? "http://127.0.0.1:8080" : proxy) + "\r\nsave_folder = " + folder +
-                   "\r\nlist_maximum = " + list_maximum + "\r\nlog_out = false\r\n");
-  }
-
-  // Makes the windows and shows the main one, answering start-up messages with `script`.
-  TGF_MainForm& start() {
-    windows_ = std::make_unique<program_windows>(
-        folder, task_state{list_, table_, running_, task_count_, settings_});
-    windows_->main.show();
-    return windows_->main;
-  }
-  TGF_MainForm& main() { return windows_->main; }
+  // Makes the windows and shows the main one; start-up messages go to the test's modal script.
+  TGF_MainForm& start() { return open_windows().main; }
   QTableView& grid() { return *windows_->main.AdvStringGrid1; }
   QModelIndex at(int row, int column) { return grid().model()->index(row - 1, column); }
   QString cell(int row, int column) { return at(row, column).data().toString(); }
@@ -92,13 +66,23 @@ class MainWindowTest : public test::TempFolderTest {
     const QRect r = grid().visualRect(at(row, 1));
     QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, r.center());
   }
-
-  ListMake list_;
-  task_records table_;
-  running_counter running_;
-  std::atomic<int32_t> task_count_{0};
-  runtime_settings settings_;
-  std::unique_ptr<program_windows> windows_;
+  // Answers an add-task attempt's dialogs: `address` and OK, then the first format and OK.
+  static void answer_new_task(test::modal_script& script, const QString& address) {
+    script
+        .then([address](QWidget* w) {
+          auto* down = qobject_cast<TDownForm*>(w);
+          ASSERT_NE(down, nullptr);
+          down->YoutubeURL->setPlainText(address);
+          QTest::mouseClick(down->OK, Qt::LeftButton);
+        })
+        .then([](QWidget* w) {
+          auto* select = qobject_cast<TSelectForm*>(w);
+          ASSERT_NE(select, nullptr);
+          select->Choice->setCurrentIndex(0);
+          select->ChoiceChange();
+          QTest::mouseClick(select->OK, Qt::LeftButton);
+        });
+  }
 };
 
 TEST_F(MainWindowTest, StartUpShowsTheListFileOldestFirst) {
@@ -322,20 +306,7 @@ TEST_F(MainWindowTest, AWholeTaskRunsFromTheToolbarButtonToDone) {
   write_config("100", service.origin());
   start();
   test::modal_script script;
-  script
-      .then([](QWidget* w) {
-        auto* down = qobject_cast<TDownForm*>(w);
-        ASSERT_NE(down, nullptr);
-        down->YoutubeURL->setPlainText("http://www.youtube.com/watch?v=sz000200000");
-        QTest::mouseClick(down->OK, Qt::LeftButton);
-      })
-      .then([](QWidget* w) {
-        auto* select = qobject_cast<TSelectForm*>(w);
-        ASSERT_NE(select, nullptr);
-        select->Choice->setCurrentIndex(0);
-        select->ChoiceChange();
-        QTest::mouseClick(select->OK, Qt::LeftButton);
-      });
+  answer_new_task(script, "http://www.youtube.com/watch?v=sz000200000");
   QTest::mouseClick(main().NewDownloadBtn, Qt::LeftButton);
   ASSERT_TRUE(script.done());
   EXPECT_TRUE(QTest::qWaitFor([&] { return cell(1, 2) == "Done"; }, 30000)) << cell(1, 2).toStdString();
@@ -551,20 +522,7 @@ TEST_F(MainWindowTest, ASecondTaskOnAFileInUseIsRefused) {
   start();
   auto add = [&](QString* message) {
     test::modal_script script;
-    script
-        .then([](QWidget* w) {
-          auto* down = qobject_cast<TDownForm*>(w);
-          ASSERT_NE(down, nullptr);
-          down->YoutubeURL->setPlainText("http://www.youtube.com/watch?v=stall500000");
-          QTest::mouseClick(down->OK, Qt::LeftButton);
-        })
-        .then([](QWidget* w) {
-          auto* select = qobject_cast<TSelectForm*>(w);
-          ASSERT_NE(select, nullptr);
-          select->Choice->setCurrentIndex(0);
-          select->ChoiceChange();
-          QTest::mouseClick(select->OK, Qt::LeftButton);
-        });
+    answer_new_task(script, "http://www.youtube.com/watch?v=stall500000");
     if (message != nullptr) script.expect_message(message);
     QTest::mouseClick(main().NewDownloadBtn, Qt::LeftButton);
     EXPECT_TRUE(script.done());

@@ -27,7 +27,7 @@
 #include "glimmerfetch/ui/help_window.h"
 #include "glimmerfetch/ui/program.h"
 #include "glimmerfetch/ui/theme.h"
-#include "tests/support/temp_folder.h"
+#include "tests/ui/program_fixture.h"
 
 namespace gf::ui {
 namespace {
@@ -81,29 +81,20 @@ QRect caption_area(const QPushButton* b) {
       .translated(b->rect().center() - QPoint(text.width() / 2 + 2, text.height() / 2 + 1));
 }
 
-class ThemeTest : public test::TempFolderTest {
+class ThemeTest : public test::ProgramTest {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
+    ProgramTest::SetUp();
     saved_palette_ = QApplication::palette();
     saved_font_ = QApplication::font();
-    write_file(path("GlimmerFetch.conf"),
-               "using_proxy = false\r\nproxy = http://127.0.0.1:9\r\nsave_folder = " + folder +
-                   "\r\nlist_maximum = 100\r\nlog_out = false\r\n");
     write_file(path("glimmerfetch.lst"), "aaaaaaaaaaa/First clip with a long title/done/1.51 KB\n");
   }
   void TearDown() override {
-    windows_.reset();
+    ProgramTest::TearDown();
     QApplication::setPalette(saved_palette_);
     QApplication::setFont(saved_font_);
-    TempFolderTest::TearDown();
   }
-  program_windows& start() {
-    windows_ = std::make_unique<program_windows>(folder,
-                                                 task_state{list_, table_, running_, task_count_, settings_});
-    windows_->main.show();
-    return *windows_;
-  }
+  program_windows& start() { return open_windows(); }
   void fill_dialogs() {
     format_offer offer;
     offer.lines = {"video:webm , vp8.0,+vorbis , 1280x720", "video:mp4 , avc1.64001F,+mp4a.40.2 , 1280x720"};
@@ -115,12 +106,6 @@ class ThemeTest : public test::TempFolderTest {
 
   QPalette saved_palette_;
   QFont saved_font_;
-  ListMake list_;
-  task_records table_;
-  running_counter running_;
-  std::atomic<int32_t> task_count_{0};
-  runtime_settings settings_;
-  std::unique_ptr<program_windows> windows_;
 };
 
 TEST_F(ThemeTest, EveryDesignedTextReadsOnLightAndDarkDesktops) {
