@@ -38,6 +38,10 @@ ListMake::_& ListMake::entry_locked(const std::string& video_id) {
 
 void ListMake::replace_locked(_ entry) {
   entries.push_back(std::move(entry));
+  index_last_locked();
+}
+
+void ListMake::index_last_locked() {
   const auto last = std::prev(entries.end());
   const auto [it, fresh] = by_id_.try_emplace(last->video_id, last);
   if (fresh) return;
