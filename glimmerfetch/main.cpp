@@ -15,6 +15,7 @@
 #include "glimmerfetch/ui/dialog_support.h"
 #include "glimmerfetch/ui/program.h"
 #include "glimmerfetch/ui/single_instance.h"
+#include "glimmerfetch/ui/theme.h"
 
 namespace {
 
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   name_application();
   QApplication::setDesktopFileName("glimmerfetch");
+  QApplication::setStyle(new gf::ui::startup_style);
   try {
     return run(app, instance, address);
   } catch (const std::exception& e) {

@@ -1,5 +1,8 @@
 #include "glimmerfetch/platform/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace gf::platform {
 namespace {
 
@@ -38,6 +41,14 @@ std::string to_local_text(std::string_view utf8) {
   // Valid text is copied a run at a time: a list of thousands of titles is read at every start.
   std::size_t run = 0, at = 0;
   while (at < utf8.size()) {
+    // Most titles are mostly ASCII: skip such bytes eight at a time.
+    while (utf8.size() - at >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, utf8.data() + at, 8);
+      if (word & 0x8080808080808080u) break;
+      at += 8;
+    }
+    if (at == utf8.size()) break;
     const std::size_t len = sequence_length(utf8.substr(at));
     if (len == 0) {
       out.append(utf8.substr(run, at - run));

@@ -101,6 +101,8 @@ class ListMake {
   _& entry_locked(const std::string& video_id);
   // Puts `entry` at the end in place of any entry of the same identifier.
   void replace_locked(_ entry);
+  // Indexes the last entry, which replaces any earlier one of its identifier.
+  void index_last_locked();
 
   std::atomic_flag busy;
   std::atomic<bool> keep_list_file_{false};  // the list file exists but could not be read

@@ -45,18 +45,35 @@ void append_field(std::string& text, std::string_view field) {
 }  // namespace
 
 int32_t ListMake::load_list(std::istream& in) {
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.size() <= 1) continue;  // blank lines and stray bytes
+  // Read a block at a time, each entry made in place: a list of thousands is read at every start.
+  std::string block(16 * 1024, '\0'), carry;
+  const auto take = [&](std::string_view line) {
+    if (line.size() <= 1) return;  // blank lines and stray bytes
     const list_line f = split_line(line);
-    _ entry;
-    entry.video_id = std::string(f.video_id);
+    const std::lock_guard lock(guard_);
+    _& entry = entries.emplace_back();
+    entry.video_id = f.video_id;
     entry.title = platform::to_local_text(f.title);
     entry.done = f.state == "done";
-    entry.bytes = std::string(f.bytes);
-    const std::lock_guard lock(guard_);
-    replace_locked(std::move(entry));
+    entry.bytes = f.bytes;
+    index_last_locked();
+  };
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    std::string_view text(block.data(), static_cast<std::size_t>(in.gcount()));
+    for (auto end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+      if (carry.empty()) {
+        take(text.substr(0, end));
+      } else {
+        carry.append(text.substr(0, end));
+        take(carry);
+        carry.clear();
+      }
+      text.remove_prefix(end + 1);
+    }
+    carry.append(text);
   }
+  take(carry);  // a last line with no line feed
   return in.bad() ? 0 : 1;
 }
 

@@ -37,17 +37,19 @@ ListMake::_& ListMake::entry_locked(const std::string& video_id) {
 }
 
 void ListMake::replace_locked(_ entry) {
-  const auto it = by_id_.find(entry.video_id);
-  if (it == by_id_.end()) {
-    entries.push_back(std::move(entry));
-    by_id_.emplace(entries.back().video_id, std::prev(entries.end()));
-    return;
-  }
+  entries.push_back(std::move(entry));
+  index_last_locked();
+}
+
+void ListMake::index_last_locked() {
+  const auto last = std::prev(entries.end());
+  const auto [it, fresh] = by_id_.try_emplace(last->video_id, last);
+  if (fresh) return;
   // The key views the identifier being replaced: take the key out until the new one is in place.
   auto key = by_id_.extract(it);
-  *key.mapped() = std::move(entry);
-  entries.splice(entries.end(), entries, key.mapped());
-  key.key() = key.mapped()->video_id;
+  entries.erase(key.mapped());
+  key.key() = last->video_id;
+  key.mapped() = last;
   by_id_.insert(std::move(key));
 }
 

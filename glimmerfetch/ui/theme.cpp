@@ -1,6 +1,8 @@
 #include "glimmerfetch/ui/theme.h"
 
 #include <QApplication>
+#include <QIconEngine>
+#include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
@@ -24,6 +26,48 @@ QColor mix(const QColor& a, const QColor& b, double t) {
                           static_cast<float>(a.greenF() * (1 - t) + b.greenF() * t),
                           static_cast<float>(a.blueF() * (1 - t) + b.blueF() * t));
 }
+
+// Asks the desktop's style for its icon when the icon is first drawn or measured.
+class deferred_icon_engine : public QIconEngine {
+ public:
+  deferred_icon_engine(const QStyle* style, QStyle::StandardPixmap which, Qt::LayoutDirection direction)
+      : style_(style), which_(which), direction_(direction) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().actualSize(size, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().pixmap(size, 1.0, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal) override {
+    return icon().pixmap(size, 1.0, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return icon().availableSizes(mode, state);
+  }
+  bool isNull() override { return icon().isNull(); }
+  QIconEngine* clone() const override { return new deferred_icon_engine(*this); }
+
+ private:
+  const QIcon& icon() {
+    if (!made_) {
+      QStyleOption option;
+      option.direction = direction_;
+      icon_ = style_->standardIcon(which_, &option, nullptr);
+      made_ = true;
+    }
+    return icon_;
+  }
+
+  const QStyle* style_;
+  QStyle::StandardPixmap which_;
+  Qt::LayoutDirection direction_;
+  QIcon icon_;
+  bool made_ = false;
+};
 
 const QColor designed_black(0x00, 0x00, 0x0A);
 const QColor selection_orange(0xf1, 0xc1, 0x5e);
@@ -61,9 +105,26 @@ grid_colours grid_colours_for(const QPalette& palette) {
   return g;
 }
 
+QString base_style_name(const QStyle& style) {
+  const auto* proxy = qobject_cast<const QProxyStyle*>(&style);
+  return proxy ? base_style_name(*proxy->baseStyle()) : style.name();
+}
+
+startup_style::startup_style() : QProxyStyle(QStyleFactory::create(base_style_name(*QApplication::style()))) {}
+
+QIcon startup_style::standardIcon(StandardPixmap which, const QStyleOption* option,
+                                  const QWidget* widget) const {
+  if (which != SP_ToolBarHorizontalExtensionButton && which != SP_ToolBarVerticalExtensionButton)
+    return QProxyStyle::standardIcon(which, option, widget);
+  const Qt::LayoutDirection direction = option   ? option->direction
+                                        : widget ? widget->layoutDirection()
+                                                 : QGuiApplication::layoutDirection();
+  return QIcon(new deferred_icon_engine(baseStyle(), which, direction));
+}
+
 // Over a fresh instance of the application's style: a proxy owns its base.
 grid_style::grid_style(const grid_colours& colours)
-    : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), colours_(colours) {}
+    : QProxyStyle(QStyleFactory::create(base_style_name(*QApplication::style()))), colours_(colours) {}
 
 void grid_style::apply(QWidget& grid, const grid_colours& colours) {
   colours_ = colours;

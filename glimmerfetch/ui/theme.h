@@ -53,6 +53,19 @@ class grid_style : public QProxyStyle {
   grid_colours colours_;
 };
 
+// The desktop's style, except that the menu bar's and the toolbar's overflow arrows are read when first
+// drawn: Qt reads them from PNG files through every image plug-in it can load, which costs start-up time
+// for arrows shown only in a window too narrow for its menus.
+class startup_style : public QProxyStyle {
+ public:
+  startup_style();
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                     const QWidget* widget) const override;
+};
+
+// The name of the desktop's style under `style`, a proxy or not.
+QString base_style_name(const QStyle& style);
+
 // The about box's text: the designed near-black on the button face, or the desktop's pair on a dark one.
 colour_pair about_text_colours(const QPalette& palette);
 

@@ -78,6 +78,21 @@ TEST(LoadList, SkipsLinesOfNoneOrOneByteAndKeepsTheLastOfTwoEqualIdentifiers) {
   EXPECT_EQ(list.find("zz")->bytes, "3 Bytes");
 }
 
+// A list far longer than any read buffer, its lines of many lengths so that line feeds fall at every
+// offset of a block, reads back entry for entry and in order.
+TEST(LoadList, ReadsALongListWhateverWhereItsLinesEnd) {
+  std::string text;
+  for (int i = 0; i < 6000; ++i)
+    text += "id" + std::to_string(i) + "/" + std::string(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26)) +
+            "\xc3\xa9" + (i % 3 ? "/done/" : "/fail/") + std::to_string(i) + " KB\n";
+  ASSERT_GT(text.size(), 200u * 1024u);
+  ListMake list;
+  std::istringstream in(text);
+  EXPECT_EQ(list.load_list(in), 1);
+  EXPECT_EQ(list.size(), 6000u);
+  EXPECT_EQ(list.list_text(6000), text);
+}
+
 // A reader with a fixed line buffer never got past this file.
 TEST(LoadList, ReadsLinesLongerThan255Bytes) {
   ListMake list;

@@ -246,5 +246,28 @@ TEST_F(ThemeTest, NothingIsClippedWithA14PointFont) {
   }
 }
 
+// The overflow arrows are read late but must be the desktop's own, in either direction, at every size.
+TEST(StartupStyleTest, OverflowArrowsAreTheDesktopsOwn) {
+  const startup_style style;
+  const QStyle& desktop = *style.baseStyle();
+  for (const auto which : {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton,
+                           QStyle::SP_DialogOkButton}) {
+    for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+      QStyleOption option;
+      option.direction = direction;
+      const QIcon late = style.standardIcon(which, &option, nullptr);
+      const QIcon own = desktop.standardIcon(which, &option, nullptr);
+      ASSERT_FALSE(late.isNull());
+      EXPECT_EQ(late.availableSizes(), own.availableSizes());
+      for (const int size : {8, 16, 32}) {
+        SCOPED_TRACE(testing::Message() << which << ' ' << direction << ' ' << size);
+        EXPECT_EQ(late.pixmap(QSize(size, size)).toImage(), own.pixmap(QSize(size, size)).toImage());
+        EXPECT_EQ(late.pixmap(QSize(size, size), 2.0).toImage(), own.pixmap(QSize(size, size), 2.0).toImage());
+      }
+    }
+  }
+  EXPECT_EQ(base_style_name(style), QApplication::style()->name());
+}
+
 }  // namespace
 }  // namespace gf::ui
