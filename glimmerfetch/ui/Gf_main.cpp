@@ -538,9 +538,8 @@ void TGF_MainForm::AdvStringGrid1MouseDown(const QPoint& cursor) {
 }
 
 void TGF_MainForm::AdvStringGrid1MouseUp() {
-  StopDownloadBtn->setEnabled(transferring(selected_row()));
+  follow_selected_task();
   DelDownloadBtn->setEnabled(true);
-  refresh_row_commands();
 }
 
 bool TGF_MainForm::eventFilter(QObject* watched, QEvent* event) {
