@@ -37,18 +37,11 @@ QVariant task_model::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= shown_)
     return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
   const int column = index.column();
-  switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: {
-      QString text;
-      table_.visit_row(index.row() + 1,
-                       [&](int32_t, const detail_thing& texts) { text = qtext(cell(texts, column)); });
-      return text;
-    }
-    case task_role:
-      return table_.task_at_row(index.row() + 1);
-    default:
-      break;
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+    QString text;
+    table_.visit_row(index.row() + 1,
+                     [&](int32_t, const detail_thing& texts) { text = qtext(cell(texts, column)); });
+    return text;
   }
 
   const task_id id = table_.task_at_row(index.row() + 1);

@@ -23,7 +23,6 @@ class task_model : public QAbstractTableModel {
     total_role,                       // qint64 bytes of the stream
     speed_role,                       // qint64 bytes per second
     seconds_left_role,                // qint64, -1 while unknown
-    task_role,                        // the row's task_id
   };
 
   explicit task_model(task_records& table, QObject* parent = nullptr);
