@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -129,6 +130,24 @@ TEST(SingleInstance, FoldersAndUsersHaveTheirOwnChannel) {
   EXPECT_EQ(instance_key(here), instance_key(here + "/."));
   EXPECT_NE(instance_key(here), instance_key(QDir::tempPath()));
   EXPECT_TRUE(instance_key(here).startsWith(QStringLiteral("glimmerfetch-%1-").arg(::getuid())));
+}
+
+// A holder that never listens (hung at start-up) does not keep a later start waiting past its deadline;
+// an address with a line break in it still arrives whole, as one line.
+TEST(SingleInstance, HandingOverEndsByTheDeadlineAndKeepsTheAddressWhole) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  single_instance holder(folder.path());
+  ASSERT_TRUE(holder.claim());
+  single_instance later(folder.path());
+  ASSERT_FALSE(later.claim());
+  EXPECT_FALSE(later.hand_over("aaaaaaaaaaa", 200));
+
+  QStringList arrived;
+  ASSERT_TRUE(holder.listen([&](const QString& address) { arrived << address; }));
+  ASSERT_TRUE(later.hand_over("aaaaaaaaaaa\nbbbbbbbbbbb", 1500));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !arrived.isEmpty(); }, 5000));
+  EXPECT_EQ(arrived, QStringList{"aaaaaaaaaaa bbbbbbbbbbb"});
 }
 
 // An address that arrives while an attempt waits for the service neither opens a second Add-URL dialog
