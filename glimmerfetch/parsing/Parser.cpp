@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "glimmerfetch/platform/text.h"
+
 namespace gf {
 namespace {
 
@@ -57,12 +59,10 @@ bool is_video_id(std::string_view text) {
   return text.size() == 11 && std::all_of(text.begin(), text.end(), is_id_char);
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (lower(text[i]) != prefix[i]) return false;
+    if (platform::ascii_lower(text[i]) != prefix[i]) return false;
   return true;
 }
 
@@ -78,8 +78,7 @@ std::string_view path_form_id(std::string_view text) {
   }
   const std::size_t slash = text.find('/');
   if (slash == std::string_view::npos) return {};
-  std::string host;
-  for (char c : text.substr(0, slash)) host += lower(c);
+  std::string host = platform::ascii_lowered(text.substr(0, slash));
   if (const std::size_t colon = host.find(':'); colon != std::string::npos) host.resize(colon);
   std::string_view path = text.substr(slash);
 

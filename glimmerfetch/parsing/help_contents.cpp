@@ -3,22 +3,16 @@
 #include <cstdint>
 #include <optional>
 
+#include "glimmerfetch/platform/text.h"
+
 namespace gf {
 namespace {
 
+using platform::ascii_lower;
+using platform::ascii_lowered;
+
 // Deeper lists than this are not a contents page a person wrote; they count as this deep.
 constexpr int depth_limit = 64;
-
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lowered(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) out += lower(c);
-  return out;
-}
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
@@ -66,15 +60,15 @@ std::string resolve_references(std::string_view text) {
     else if (name == "apos")
       code = '\'';
     else if (name.size() > 1 && name[0] == '#') {
-      const bool hex = lower(name[1]) == 'x';
+      const bool hex = ascii_lower(name[1]) == 'x';
       std::uint32_t value = 0;
       bool digits = false;
       for (char c : name.substr(hex ? 2 : 1)) {
         int digit = -1;
         if (c >= '0' && c <= '9')
           digit = c - '0';
-        else if (hex && lower(c) >= 'a' && lower(c) <= 'f')
-          digit = lower(c) - 'a' + 10;
+        else if (hex && ascii_lower(c) >= 'a' && ascii_lower(c) <= 'f')
+          digit = ascii_lower(c) - 'a' + 10;
         if (digit < 0) {
           digits = false;
           break;
@@ -117,7 +111,7 @@ tag read_tag(std::string_view text, std::size_t& at) {
     return from;
   };
   std::size_t end = word_end(i);
-  t.name = lowered(text.substr(i, end - i));
+  t.name = ascii_lowered(text.substr(i, end - i));
   i = end;
   while (i < text.size() && text[i] != '>') {
     if (is_blank(text[i]) || text[i] == '/') {
@@ -126,7 +120,7 @@ tag read_tag(std::string_view text, std::size_t& at) {
     }
     end = i;
     while (end < text.size() && !is_blank(text[end]) && text[end] != '>' && text[end] != '=') ++end;
-    std::string key = lowered(text.substr(i, end - i));
+    std::string key = ascii_lowered(text.substr(i, end - i));
     i = end;
     while (i < text.size() && is_blank(text[i])) ++i;
     std::string value;
@@ -175,12 +169,12 @@ std::vector<help_entry> read_help_contents(std::string_view page) {
     } else if (t.name == "/ul") {
       if (lists > 0) --lists;
     } else if (t.name == "object") {
-      if (lowered(t.attribute("type")) == "text/sitemap") {
+      if (ascii_lowered(t.attribute("type")) == "text/sitemap") {
         open = help_entry{};
         open->depth = std::min(std::max(lists - 1, 0), depth_limit);
       }
     } else if (t.name == "param" && open) {
-      const std::string key = lowered(t.attribute("name"));
+      const std::string key = ascii_lowered(t.attribute("name"));
       if (key == "name" && open->name.empty())
         open->name = t.attribute("value");
       else if (key == "local" && open->local.empty())

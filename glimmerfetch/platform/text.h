@@ -10,4 +10,15 @@ namespace gf::platform {
 // replacing every byte that does not start or continue one by "?".
 std::string to_local_text(std::string_view utf8);
 
+// Letters A to Z in lower case; every other byte, UTF-8 included, as it is.
+inline char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+inline std::string ascii_lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
 }  // namespace gf::platform

@@ -65,7 +65,7 @@ class task_records {
   int32_t row_count() const;
 
  private:
-  // Both expect guard_ to be held.
+  // Each expects guard_ to be held.
   int32_t row_locked(int32_t index) const;
   const detail_thing* record_locked(int32_t index) const;
   bool is_row_locked(int32_t row) const;

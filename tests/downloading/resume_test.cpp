@@ -84,7 +84,7 @@ TEST_F(ResumeTest, AnInterruptedDownloadContinuesFromItsPartialFile) {
 // still gives the whole file.
 TEST_F(ResumeTest, APartialFileThatDoesNotFitIsStartedOver) {
   const std::string first_stream = "video:webm , vp8.0,+vorbis , 640x360";
-  enum class earlier { cut_download, other_total, other_stream, other_video };
+  enum class earlier { cut_download, other_total, other_stream, other_video, overlong };
   const struct {
     const char* name;
     char family;  // how the service answers a range
@@ -97,6 +97,7 @@ TEST_F(ResumeTest, APartialFileThatDoesNotFitIsStartedOver) {
       {"another total", 'g', earlier::other_total, false},
       {"another stream", 'g', earlier::other_stream, false},
       {"another video's partial file", 'g', earlier::other_video, false},
+      {"a partial file longer than the stream", 'g', earlier::overlong, false},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -109,7 +110,8 @@ TEST_F(ResumeTest, APartialFileThatDoesNotFitIsStartedOver) {
       ASSERT_EQ(run(id), task_outcome::failed);
     } else {
       // An earlier attempt's leftovers that do not belong to this stream; kept, they would show.
-      write_file(target + ".part", std::string(static_cast<std::size_t>(size / 2), 'x'));
+      const std::int64_t leftover = c.made_by == earlier::overlong ? total + 10 : size / 2;
+      write_file(target + ".part", std::string(static_cast<std::size_t>(leftover), 'x'));
       resume_record record{id, first_stream, total};
       if (c.made_by == earlier::other_total) record.total = total + 1000;
       if (c.made_by == earlier::other_stream) record.stream_line = "video:x-flv , 320x240";
@@ -211,6 +213,7 @@ TEST(ResumeRecord, ReadsBackWhatItWroteAndNothingElse) {
       "GlimmerFetch resume 2\nid\nline\n12\n",                    // another format
       "GlimmerFetch resume 1\n\nline\n12\n",                      // no video
       "GlimmerFetch resume 1\nid\nline\n-12\n",                   // negative total
+      "GlimmerFetch resume 1\nid\nline\n0\n",                     // nothing to resume
       "GlimmerFetch resume 1\nid\nline\n12x\n",                   // not a number
       "GlimmerFetch resume 1\nid\nline\n99999999999999999999\n",  // past 64 bits
       "GlimmerFetch resume 1\nid\nline\n12",                      // cut short
