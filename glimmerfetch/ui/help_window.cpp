@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTextDocument>
 #include <QTreeWidget>
@@ -121,7 +122,21 @@ help_window::help_window(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   const int width = fontMetrics().averageCharWidth();
   resize(std::max(760, width * 110), std::max(520, fontMetrics().lineSpacing() * 32));
-  splitter_->setSizes({std::max(200, width * 28), std::max(560, width * 82)});
+  fit_panes();
+}
+
+void help_window::fit_panes() {
+  // The contents pane takes what its longest entry needs, so no entry is cut with a large font.
+  const int width = fontMetrics().averageCharWidth();
+  int widest = 0;
+  for (QTreeWidgetItemIterator it(Contents); *it != nullptr; ++it) {
+    int depth = 1;
+    for (const QTreeWidgetItem* up = (*it)->parent(); up != nullptr; up = up->parent()) ++depth;
+    widest = std::max(widest, depth * Contents->indentation() +
+                                  Contents->fontMetrics().horizontalAdvance((*it)->text(0)) + width * 2);
+  }
+  const int entries = widest + 2 * Contents->frameWidth() + Contents->verticalScrollBar()->sizeHint().width();
+  splitter_->setSizes({std::max({200, width * 28, entries}), std::max(560, width * 82)});
 }
 
 help_window::~help_window() {
@@ -168,6 +183,7 @@ void help_window::show_file(std::unique_ptr<help_file> file) {
     parents.push_back(item);
   }
   Contents->expandAll();
+  fit_panes();
   Page->clearHistory();
   Page->setSource(page_url(file_->first_page().toStdString()));
 }

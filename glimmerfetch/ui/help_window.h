@@ -77,6 +77,9 @@ class help_window : public QWidget {
   void select_entry_for(const QUrl& page);
   void apply_link_colour();
 
+  // Gives the contents pane room for its longest entry and the page the rest.
+  void fit_panes();
+
   std::unique_ptr<help_file> file_;
   QSplitter* splitter_ = nullptr;
 };

@@ -65,6 +65,28 @@ TEST_F(HelpWindowTest, ShowsTheContentsTheTitleAndTheFirstPage) {
   EXPECT_FALSE(picture.value<QImage>().isNull());
 }
 
+// With a large desktop font every contents entry still fits its pane, uncut.
+TEST_F(HelpWindowTest, ContentsEntriesFitWithALargeFont) {
+  const QFont saved = QApplication::font();
+  QFont large = saved;
+  large.setPointSize(14);
+  QApplication::setFont(large);
+  {
+    help_window window;
+    window.show_file(std::move(file_));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QFontMetrics metrics(window.Contents->font());
+    for (int i = 0; i < window.Contents->topLevelItemCount(); ++i) {
+      const QString entry = window.Contents->topLevelItem(i)->text(0);
+      EXPECT_LE(window.Contents->indentation() + metrics.horizontalAdvance(entry),
+                window.Contents->viewport()->width())
+          << entry.toStdString();
+    }
+  }
+  QApplication::setFont(saved);
+}
+
 TEST_F(HelpWindowTest, AContentsEntryAndALinkOpenTheirPages) {
   window_.show_file(std::move(file_));
   window_.show();
