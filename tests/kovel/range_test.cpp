@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, Range, testing::ValuesIn(range_cases),
 
 class RangeRun : public gf::test::TempFolderTest {};
 
-// A range set before for the legacy run must not make a partial answer pass for a whole one.
+// A range set before with kv_set_range must not make a partial answer pass for a whole one.
 TEST_F(RangeRun, OffsetZeroDropsAnEarlierRange) {
   std::atomic<std::uint64_t> sent{0};
   server s(ranged_server(answer::honour, total, sent));
