@@ -101,7 +101,7 @@ struct run {
   bool stopped = false;
   bool idle = false;
   bool enough = false;         // the expected total or the limit is in the file
-  bool failed = false;         // a file write failed or the body does not fit in 32 bits
+  bool failed = false;         // a file write or cut failed, or the body does not fit in 32 bits
   bool range_refused = false;  // a 206 whose Content-Range does not fit the range asked for
 
   int fd = -1;

@@ -52,10 +52,12 @@ outcome run_child(const std::vector<std::string>& args) {
   return result;
 }
 
-bool file_is_body(const std::string& path, std::uint64_t size) {
+// Checks the bytes of `path` from `from` to its end against the pattern, and that it ends at `size`.
+bool file_is_body(const std::string& path, std::uint64_t size, std::uint64_t from = 0) {
   std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(from));
   std::string block(1 << 20, '\0');
-  std::uint64_t offset = 0;
+  std::uint64_t offset = from;
   while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
     std::string_view got(block.data(), static_cast<std::size_t>(in.gcount()));
     if (gf::loopback::pattern_mismatch(offset, got) != got.size()) return false;
@@ -92,19 +94,6 @@ int range_client(const char* address, const char* path, const char* offset_text,
   kv_finish(h);
   kv_delete(h);
   return result == 0 && percent == 100 && done == total && kept == offset ? 0 : 1;
-}
-
-// Checks the bytes of `path` from `offset` to its end against the pattern.
-bool tail_is_body(const std::string& path, std::uint64_t offset, std::uint64_t size) {
-  std::ifstream in(path, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(offset));
-  std::string block(1 << 20, '\0');
-  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
-    std::string_view got(block.data(), static_cast<std::size_t>(in.gcount()));
-    if (gf::loopback::pattern_mismatch(offset, got) != got.size()) return false;
-    offset += got.size();
-  }
-  return offset == size;
 }
 
 }  // namespace
@@ -186,7 +175,7 @@ int main(int argc, char** argv) {
   range_sent = 0;
   outcome resumed = run_child({self_path, "--range-client", range_address, range_file, std::to_string(offset),
                                std::to_string(range_size)});
-  const bool resumed_ok = resumed.ok && tail_is_body(range_file, offset, range_size) &&
+  const bool resumed_ok = resumed.ok && file_is_body(range_file, range_size, offset) &&
                           std::filesystem::file_size(range_file) == range_size;
   std::printf("kv_do_range %.1f MB/s for %llu bytes from 0%s, peak RSS %.1f MiB\n",
               static_cast<double>(range_size) / 1e6 / whole.seconds, static_cast<unsigned long long>(range_size),

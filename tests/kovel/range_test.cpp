@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, Range, testing::ValuesIn(range_cases),
 
 class RangeRun : public gf::test::TempFolderTest {};
 
-// A range set before for the legacy run must not make a partial answer pass for a whole one.
+// A range set before with kv_set_range must not make a partial answer pass for a whole one.
 TEST_F(RangeRun, OffsetZeroDropsAnEarlierRange) {
   std::atomic<std::uint64_t> sent{0};
   server s(ranged_server(answer::honour, total, sent));
@@ -214,6 +214,34 @@ TEST_F(RangeRun, OffsetZeroDropsAnEarlierRange) {
   ASSERT_EQ(kv_do_range(h.get(), out.c_str(), 0, total, &percent, &done, &kept), 0);
   EXPECT_EQ(read_file(out), whole);
   EXPECT_EQ(s.requests().at(0).header("Range"), nullptr);
+}
+
+// Only the final answer's head decides what stays: the redirect before it neither cuts the file nor
+// passes for a refused range, and the range goes along to the new address.
+TEST_F(RangeRun, ResumeFollowsARedirect) {
+  std::atomic<std::uint64_t> sent{0};
+  const handler honour = ranged_server(answer::honour, total, sent);
+  server s([&honour](const request& req, connection& conn) {
+    if (req.target == "/v")
+      send_redirect(conn, 302, "/moved");
+    else
+      honour(req, conn);
+  });
+  ASSERT_TRUE(s.listening());
+  const std::string out = path("video.part");
+  write_file(out, prefix);
+  handle_ptr h = stream_handle(s);
+  int32_t percent = 0;
+  std::int64_t done = 0, kept = -1;
+  ASSERT_EQ(kv_do_range(h.get(), out.c_str(), 100'000, total, &percent, &done, &kept), 0);
+  EXPECT_EQ(kept, 100'000);
+  EXPECT_EQ(read_file(out), whole);
+  s.stop();
+  EXPECT_EQ(sent.load(), static_cast<std::uint64_t>(total - 100'000));
+  const auto received = s.requests();
+  ASSERT_EQ(received.size(), 2u);
+  ASSERT_NE(received[1].header("Range"), nullptr);
+  EXPECT_EQ(*received[1].header("Range"), "bytes=100000-");
 }
 
 TEST_F(RangeRun, BadArgumentsFailBeforeAnyRequest) {

@@ -37,6 +37,14 @@ answer_parts parts_of(const std::string& answer) {
           header_value(head, "Content-Range"), end == std::string::npos ? "" : answer.substr(end + 4)};
 }
 
+// The parts of the service's answer to a stream request for `id`, with a Range value unless `range` is empty.
+answer_parts ask_stream(const standin::running_service& service, const std::string& id,
+                        const std::string& range = "") {
+  std::string request = "GET /videoplayback?id=" + id + "&itag=18 HTTP/1.1\r\nHost: x\r\n";
+  if (!range.empty()) request += "Range: " + range + "\r\n";
+  return parts_of(talk(service.server(), request + "\r\n"));
+}
+
 class StandinTest : public gf::test::TempFolderTest {
  protected:
   void start(const std::string& media) { service_ = std::make_unique<standin::running_service>(media); }
@@ -206,9 +214,7 @@ TEST_P(StandinStreams, AnswerWithThePatternBytesTheyAnnounce) {
   const stream_case& c = GetParam();
   standin::running_service service;
   ASSERT_TRUE(service.listening());
-  std::string request = "GET /videoplayback?id=" + c.id + "&itag=18 HTTP/1.1\r\nHost: x\r\n";
-  if (!c.range.empty()) request += "Range: " + c.range + "\r\n";
-  const answer_parts got = parts_of(talk(service.server(), request + "\r\n"));
+  const answer_parts got = ask_stream(service, c.id, c.range);
   EXPECT_EQ(got.status, c.status);
   EXPECT_EQ(got.length, c.length);
   EXPECT_EQ(got.content_range, c.content_range);
@@ -232,34 +238,26 @@ TEST(StandinIds, GeneratedIdsCarryTheirSize) {
 TEST(StandinCut, FirstDownloadBreaksOffUntilARangeIsAsked) {
   standin::running_service service;
   ASSERT_TRUE(service.listening());
-  const auto ask = [&](const std::string& id, const std::string& range) {
-    std::string request = "GET /videoplayback?id=" + id + "&itag=18 HTTP/1.1\r\nHost: x\r\n";
-    if (!range.empty()) request += "Range: " + range + "\r\n";
-    return parts_of(talk(service.server(), request + "\r\n"));
-  };
   // Half the body under a head that announces all of it, again and again, until a range is asked.
   for (int i = 0; i < 2; ++i) {
-    const answer_parts cut = ask("O0000001000", "");
+    const answer_parts cut = ask_stream(service, "O0000001000", "");
     EXPECT_EQ(cut.length, "1000");
     EXPECT_EQ(cut.body, gf::loopback::pattern(0, 500));
   }
-  EXPECT_EQ(ask("O0000001000", "bytes=500-").content_range, "bytes 499-999/1000");
-  EXPECT_EQ(ask("O0000001000", "").body, gf::loopback::pattern(0, 1000));
+  EXPECT_EQ(ask_stream(service, "O0000001000", "bytes=500-").content_range, "bytes 499-999/1000");
+  EXPECT_EQ(ask_stream(service, "O0000001000", "").body, gf::loopback::pattern(0, 1000));
   // Each video keeps its own state.
-  EXPECT_EQ(ask("G0000001000", "").body.size(), 500u);
+  EXPECT_EQ(ask_stream(service, "G0000001000", "").body.size(), 500u);
 }
 
 TEST(StandinSize, AnnouncedSizeChangesTheSameStream) {
   standin::running_service service;
   ASSERT_TRUE(service.listening());
   service.announce_size("g0000001000", 1200);
-  const answer_parts whole = parts_of(
-      talk(service.server(), "GET /videoplayback?id=g0000001000&itag=18 HTTP/1.1\r\nHost: x\r\n\r\n"));
+  const answer_parts whole = ask_stream(service, "g0000001000");
   EXPECT_EQ(whole.length, "1200");
   EXPECT_EQ(whole.body, gf::loopback::pattern(0, 1200));
-  const answer_parts rest = parts_of(talk(
-      service.server(),
-      "GET /videoplayback?id=g0000001000&itag=18 HTTP/1.1\r\nHost: x\r\nRange: bytes=1000-\r\n\r\n"));
+  const answer_parts rest = ask_stream(service, "g0000001000", "bytes=1000-");
   EXPECT_EQ(rest.content_range, "bytes 1000-1199/1200");
 }
 
