@@ -8,6 +8,7 @@
  *
  * Results: -1 failure, -2 stopped (kv_do2 and kv_do_range; the other runs fail with -1 when stopped),
  * -3 range refused (kv_do_range only); success is 1 for kv_init and kv_proxy, 0 for the others.
+ * After a run, kv_end_reason tells why it ended and kv_end_status the final answer's status.
  * Nothing is printed or logged. Texts passed in belong to the caller and are read during the call
  * only. A handle is used by one thread at a time; only `stop` (written by another thread), the
  * percentage slot of kv_do2 and `body_len` during kv_do2, and the percent, done and kept slots of
@@ -115,6 +116,30 @@ KV_API int32_t kv_do3(kv_handle* h, const char* path, int32_t limit, int32_t buf
  * reads them with acquire loads while the call runs. */
 KV_API int32_t kv_do_range(kv_handle* h, const char* path, int64_t offset, int64_t total, int32_t* percent,
                            int64_t* done, int64_t* kept);
+
+/* Why the last run of a handle ended. Every run export (kv_get_length, kv_get_length64, kv_do, kv_do2,
+ * kv_do3, kv_do_range) sets it, whatever it returns; a new preparation starts again from KV_END_NONE.
+ * kv_do takes an answer of any status as done (kv_end_status tells it); kv_do2 returns 0 also for a
+ * body shorter than `total`, and then tells KV_END_SHORT_BODY. */
+enum { KV_END_NONE = 0,        /* not run, or running */
+       KV_END_DONE = 1,        /* the run succeeded */
+       KV_END_CONNECTION = 2,  /* no connection, or it was lost before the answer was whole */
+       KV_END_STALLED = 3,     /* nothing arrived for the idle limit */
+       KV_END_SHORT_BODY = 4,  /* the body ended before its announced length / the expected total */
+       KV_END_HTTP_STATUS = 5, /* the final answer's status is outside 2xx: kv_end_status tells it */
+       KV_END_WRITE = 6,       /* the local file could not be opened, written or cut (disk full...) */
+       KV_END_STOPPED = 7,     /* stopped through kv_stop or `stop` */
+       KV_END_RANGE = 8,       /* a range answer that does not fit what was asked (kv_do_range -3) */
+       KV_END_BAD_ANSWER = 9,  /* an answer that cannot be used: no/unparsable/too large length, ... */
+       KV_END_BAD_CALL = 10 }; /* invalid arguments or handle state */
+/* KV_END_* of the handle's last run; KV_END_NONE for NULL or a handle without a prepared request. Read
+ * by the thread that runs the handle, or by another one (atomically). */
+KV_API int32_t kv_end_reason(const kv_handle* h);
+/* Final HTTP status of the last run, 0 when none (no answer's head was complete, or not run). */
+KV_API int32_t kv_end_status(const kv_handle* h);
+/* Asks a running (or about to run) request to end: the same as writing `stop` atomically; safe from
+ * any thread; NULL is a no-op. */
+KV_API void kv_stop(kv_handle* h);
 
 #ifdef __cplusplus
 }

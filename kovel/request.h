@@ -5,6 +5,7 @@
 
 #include "kovel/curl_api.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,6 +30,9 @@ struct kv_request {
   bool follow_redirects = false;
   bool ran = false;
   std::string body;  // what kv_do read; NUL-terminated by std::string
+  // Why the last run ended and its final status; another thread may ask while it runs.
+  std::atomic<int32_t> end_reason{KV_END_NONE};
+  std::atomic<int32_t> end_status{0};
   curl_slist_ptr header_list;
 
   // Sets a header, keeping the position of an earlier one of the same name.

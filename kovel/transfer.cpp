@@ -102,6 +102,7 @@ struct run {
   bool idle = false;
   bool enough = false;         // the expected total or the limit is in the file
   bool failed = false;         // a file write or cut failed, or the body does not fit in 32 bits
+  bool too_large = false;      // with `failed`: the body, not the file, was the cause
   bool range_refused = false;  // a 206 whose Content-Range does not fit the range asked for
 
   int fd = -1;
@@ -221,13 +222,13 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
       return 0;
     case mode::memory:
       if (state.r->body.size() + bytes > static_cast<std::size_t>(INT32_MAX)) {
-        state.failed = true;
+        state.failed = state.too_large = true;
         return 0;
       }
       try {
         state.r->body.append(data, bytes);
       } catch (...) {  // nothing may be thrown through curl's C frames
-        state.failed = true;
+        state.failed = state.too_large = true;
         return 0;
       }
       h->body = state.r->body.data();
@@ -266,7 +267,11 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
       if (state.limit > 0)
         piece = static_cast<std::size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(bytes), state.limit - state.written));
-      if (state.written + static_cast<std::int64_t>(piece) > INT32_MAX || !write_all(state.fd, data, piece)) {
+      if (state.written + static_cast<std::int64_t>(piece) > INT32_MAX) {
+        state.failed = state.too_large = true;
+        return 0;
+      }
+      if (!write_all(state.fd, data, piece)) {
         state.failed = true;
         return 0;
       }
@@ -338,7 +343,56 @@ CURLcode perform(run& state) {
   if (state.how == mode::stream_percent || state.how == mode::stream_range)
     api.easy_setopt(e, CURLOPT_BUFFERSIZE, stream_buffer_size);
   state.last_byte = steady::now();
+  // Asked to stop before it began: no request goes out.
+  if (stop_requested(state.h)) {
+    state.stopped = true;
+    return CURLE_ABORTED_BY_CALLBACK;
+  }
   return api.easy_perform(e);
+}
+
+// Why a run ended, from what the callbacks saw and curl's result. A run that got to its end reads
+// KV_END_DONE; the export turns that into a short body where it counts the bytes itself.
+int32_t end_of(const run& state, CURLcode result) {
+  if (state.stopped) return KV_END_STOPPED;
+  if (state.idle) return KV_END_STALLED;
+  if (state.range_refused) return KV_END_RANGE;
+  if (state.failed) return state.too_large ? KV_END_BAD_ANSWER : KV_END_WRITE;
+  if (state.bad_status) return KV_END_HTTP_STATUS;
+  if (state.enough || result == CURLE_OK) return KV_END_DONE;
+  switch (result) {
+    case CURLE_PARTIAL_FILE:  // the connection closed before the announced length was in
+      return state.head_done ? KV_END_SHORT_BODY : KV_END_CONNECTION;
+    case CURLE_UNSUPPORTED_PROTOCOL:  // also a status line that is not HTTP
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_FILESIZE_EXCEEDED:
+      return KV_END_BAD_ANSWER;
+    default:
+      return KV_END_CONNECTION;
+  }
+}
+
+void set_reason(kv_handle* h, int32_t reason) {
+  h->request->end_reason.store(reason, std::memory_order_release);
+}
+
+// Records how a run ended: `reason` and the status of the final answer, when its head came.
+void record(kv_handle* h, const run& state, int32_t reason) {
+  h->request->end_status.store(state.head_done ? static_cast<int32_t>(state.status) : 0,
+                               std::memory_order_relaxed);
+  set_reason(h, reason);
+}
+
+// A call that cannot run: its arguments or the handle's state are wrong. -1, the result of every run.
+int32_t refuse(kv_handle* h) {
+  if (h != nullptr && h->request != nullptr) {
+    h->request->end_status.store(0, std::memory_order_relaxed);
+    set_reason(h, KV_END_BAD_CALL);
+  }
+  return -1;
 }
 
 // A handle is run once, after a successful preparation.
@@ -346,39 +400,53 @@ bool claim(kv_handle* h) {
   if (h == nullptr || h->request == nullptr || !h->request->easy || h->request->ran) return false;
   h->request->ran = true;
   h->step_status = 0;
+  h->request->end_status.store(0, std::memory_order_relaxed);
+  set_reason(h, KV_END_NONE);
   return true;
 }
 
-// Claims the handle for a stream run and opens its file, before any traffic; false when either fails.
-// With an offset the file must already hold that many bytes, and stays as it is until the answer's head
-// tells what to keep.
+// Claims the handle for a stream run and opens its file, before any traffic; false when either fails
+// (the reason recorded). With an offset the file must already hold that many bytes, and stays as it is
+// until the answer's head tells what to keep.
 bool start_stream(kv_handle* h, const char* path, file_closer& file, std::int64_t offset = 0) {
-  if (path == nullptr || !claim(h)) return false;
+  if (path == nullptr || !claim(h)) {
+    refuse(h);
+    return false;
+  }
+  int32_t reason = KV_END_WRITE;
   if (offset == 0) {
     file.fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } else {
     file.fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    // No file, or a shorter one, cannot hold the prefix the caller says is there.
+    if (file.fd < 0 && errno == ENOENT) reason = KV_END_BAD_CALL;
     struct stat info {};
     if (file.fd >= 0 && (::fstat(file.fd, &info) != 0 || info.st_size < offset)) {
+      reason = KV_END_BAD_CALL;
       ::close(file.fd);
       file.fd = -1;
     }
   }
   if (file.fd >= 0) return true;
   h->step_status = -1;
+  set_reason(h, reason);
   return false;
 }
 
-// Runs a claimed handle up to the head of its final answer. False unless that head has a 2xx status;
-// `length` and `exact` as parse_length gives them.
+// Runs a claimed handle up to the head of its final answer and records how it ended. False unless that
+// head has a 2xx status; `length` and `exact` as parse_length gives them.
 bool read_length(kv_handle* h, std::int64_t& length, bool& exact) {
   run state{h, h->request, mode::length};
   h->body = nullptr;
   h->body_len = 0;
-  perform(state);
+  CURLcode result = perform(state);
   length = state.length;
   exact = state.length_exact;
-  return state.head_done && !state.idle && state.status >= 200 && state.status <= 299;
+  // The head callback ends the run at the head, which curl reports as a failed write.
+  const bool head = state.head_done && !state.idle;
+  const bool success = head && state.status >= 200 && state.status <= 299;
+  record(h, state, success ? KV_END_DONE : head ? KV_END_HTTP_STATUS : end_of(state, result));
+  return success;
 }
 
 }  // namespace
@@ -401,11 +469,13 @@ extern "C" {
 KV_API int32_t kv_get_length(kv_handle* h, int32_t* length) {
   return kovel::guarded(
       [&]() -> int32_t {
-        if (length == nullptr || !kovel::claim(h)) return -1;
+        if (length == nullptr || !kovel::claim(h)) return kovel::refuse(h);
         std::int64_t value = -1;
         bool exact = false;
-        bool ok = kovel::read_length(h, value, exact) && value >= 0 && value <= INT32_MAX;
+        const bool answered = kovel::read_length(h, value, exact);
+        const bool ok = answered && value >= 0 && value <= INT32_MAX;
         h->step_status = ok ? 0 : -1;
+        if (answered && !ok) kovel::set_reason(h, KV_END_BAD_ANSWER);
         if (!ok) return -1;
         *length = static_cast<int32_t>(value);
         return 0;
@@ -416,11 +486,13 @@ KV_API int32_t kv_get_length(kv_handle* h, int32_t* length) {
 KV_API int32_t kv_get_length64(kv_handle* h, int64_t* length) {
   return kovel::guarded(
       [&]() -> int32_t {
-        if (length == nullptr || !kovel::claim(h)) return -1;
+        if (length == nullptr || !kovel::claim(h)) return kovel::refuse(h);
         std::int64_t value = -1;
         bool exact = false;
-        bool ok = kovel::read_length(h, value, exact) && value >= 0 && exact;
+        const bool answered = kovel::read_length(h, value, exact);
+        const bool ok = answered && value >= 0 && exact;
         h->step_status = ok ? 0 : -1;
+        if (answered && !ok) kovel::set_reason(h, KV_END_BAD_ANSWER);
         if (!ok) return -1;
         *length = value;
         return 0;
@@ -431,9 +503,10 @@ KV_API int32_t kv_get_length64(kv_handle* h, int64_t* length) {
 KV_API int32_t kv_do(kv_handle* h, int32_t* body_len, const char** body) {
   return kovel::guarded(
       [&]() -> int32_t {
-        if (body_len == nullptr || body == nullptr || !kovel::claim(h)) return -1;
+        if (body_len == nullptr || body == nullptr || !kovel::claim(h)) return kovel::refuse(h);
         run state{h, h->request, mode::memory};
         CURLcode result = kovel::perform(state);
+        kovel::record(h, state, kovel::end_of(state, result));
         if (result != CURLE_OK || state.failed) {
           h->step_status = -1;
           return -1;
@@ -454,7 +527,8 @@ KV_API int32_t kv_do2(kv_handle* h, const char* path, int32_t limit, int32_t tot
   return kovel::guarded(
       [&]() -> int32_t {
         kovel::file_closer file;
-        if (percent == nullptr || total < 1 || !kovel::start_stream(h, path, file)) return -1;
+        if (percent == nullptr || total < 1) return kovel::refuse(h);
+        if (!kovel::start_stream(h, path, file)) return -1;
         run state{h, h->request, mode::stream_percent};
         state.fd = file.fd;
         state.total = total;
@@ -463,6 +537,8 @@ KV_API int32_t kv_do2(kv_handle* h, const char* path, int32_t limit, int32_t tot
         std::atomic_ref<int32_t>(h->body_len)
             .store(0, std::memory_order_release);  // a watcher may read it already
         CURLcode result = kovel::perform(state);
+        const int32_t reason = kovel::end_of(state, result);
+        kovel::record(h, state, reason == KV_END_DONE && state.written < total ? KV_END_SHORT_BODY : reason);
         if (state.stopped) return -2;
         if (state.enough || (result == CURLE_OK && !state.failed)) {
           // A body shorter than expected still ends the transfer; the percentage tells how far it got.
@@ -482,7 +558,8 @@ KV_API int32_t kv_do3(kv_handle* h, const char* path, int32_t limit, int32_t buf
   return kovel::guarded(
       [&]() -> int32_t {
         kovel::file_closer file;
-        if (buffer_size < 1 || !kovel::start_stream(h, path, file)) return -1;
+        if (buffer_size < 1) return kovel::refuse(h);
+        if (!kovel::start_stream(h, path, file)) return -1;
         run state{h, h->request, mode::stream_callback};
         state.fd = file.fd;
         state.limit = limit;
@@ -494,6 +571,7 @@ KV_API int32_t kv_do3(kv_handle* h, const char* path, int32_t limit, int32_t buf
             h->request->easy.get(), CURLOPT_BUFFERSIZE,
             static_cast<long>(std::clamp<int32_t>(buffer_size, 1024, CURL_MAX_READ_SIZE)));
         CURLcode result = kovel::perform(state);
+        kovel::record(h, state, kovel::end_of(state, result));
         if (state.enough) {
           h->step_status = 1;
           return 0;
@@ -516,7 +594,7 @@ KV_API int32_t kv_do_range(kv_handle* h, const char* path, int64_t offset, int64
         kovel::file_closer file;
         if (percent == nullptr || done == nullptr || kept == nullptr || offset < 0 || offset >= total ||
             h == nullptr || h->request == nullptr)
-          return -1;
+          return kovel::refuse(h);
         // The range is this run's own: one set before with kv_set_range must not make a 206 at 0 look whole.
         auto& headers = h->request->headers;
         std::erase_if(headers, [](const auto& header) { return header.first == "Range"; });
@@ -530,6 +608,8 @@ KV_API int32_t kv_do_range(kv_handle* h, const char* path, int64_t offset, int64
         state.done = done;
         state.kept = kept;
         CURLcode result = kovel::perform(state);
+        const int32_t reason = kovel::end_of(state, result);
+        kovel::record(h, state, reason == KV_END_DONE && state.written < total ? KV_END_SHORT_BODY : reason);
         if (state.stopped) return -2;
         if (state.range_refused) {
           h->step_status = -1;
@@ -544,6 +624,22 @@ KV_API int32_t kv_do_range(kv_handle* h, const char* path, int64_t offset, int64
         return -1;
       },
       -1);
+}
+
+KV_API int32_t kv_end_reason(const kv_handle* h) {
+  if (h == nullptr || h->request == nullptr) return KV_END_NONE;
+  return h->request->end_reason.load(std::memory_order_acquire);
+}
+
+KV_API int32_t kv_end_status(const kv_handle* h) {
+  if (h == nullptr || h->request == nullptr) return 0;
+  // Written before the reason: a reader that has seen the reason sees its status.
+  const int32_t reason = h->request->end_reason.load(std::memory_order_acquire);
+  return reason == KV_END_NONE ? 0 : h->request->end_status.load(std::memory_order_relaxed);
+}
+
+KV_API void kv_stop(kv_handle* h) {
+  if (h != nullptr) std::atomic_ref<int32_t>(h->stop).store(1, std::memory_order_release);
 }
 
 }  // extern "C"

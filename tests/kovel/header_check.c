@@ -39,6 +39,8 @@ static void uses_every_export(void) {
     (void)kv_get_length64(h, &big);
     (void)kv_do_range(h, "f", 0, 1, &n, &done, &kept);
   }
+  kv_stop(h);
+  n = kv_end_reason(h) == KV_END_DONE ? kv_end_status(h) : KV_END_BAD_CALL;
   (void)kv_random();
   (void)kv_random_2(0, 61);
   kv_finish(h);
