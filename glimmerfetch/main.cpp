@@ -12,6 +12,7 @@
 #include <set>
 
 #include "glimmerfetch/tasks/List_make.h"
+#include "glimmerfetch/ui/address_intake.h"
 #include "glimmerfetch/ui/dialog_support.h"
 #include "glimmerfetch/ui/program.h"
 #include "glimmerfetch/ui/single_instance.h"
@@ -82,22 +83,23 @@ int hand_over(const gf::ui::single_instance& instance, const QString& address) {
 
 int run(QApplication& app, gf::ui::single_instance& instance, const QString& address) {
   gf::runtime_settings settings;
-  gf::ui::task_state state{gf::download_list, gf::task_table, gf::running_count, gf::task_count, settings};
-  gf::ui::program_windows windows(working_folder(), state);
+  gf::task_session session(settings, working_folder());
+  gf::ui::program_windows windows(session, settings);
   if (windows.load_result().end_process) return windows.load_result().exit_code;
   gf::ui::TGF_MainForm& main_form = windows.main;
-  instance.listen([&main_form](const QString& handed) { main_form.take_handed_over_address(handed); });
+  gf::ui::address_intake& intake = main_form.intake();
+  instance.listen([&intake](const QString& handed) { intake.take_handed_over(handed); });
   main_form.show();
   // For bench/startup: end once the loop has handled what showing the filled window queued, closing
   // (and saving) nothing.
   const bool quit_after_show = qEnvironmentVariableIsSet("GF_QUIT_AFTER_SHOW");
   if (quit_after_show) QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
-  if (!address.isEmpty()) main_form.offer_address_when_placed(address);
+  if (!address.isEmpty()) intake.offer_when_placed(address);
   const int code = app.exec();
   instance.stop_listening();
   // Transfers still under way end with the process, leaving their files as far as they got; a timed
   // start-up ends here too, its teardown being no part of it.
-  if (gf::running_count.value() > 0 || quit_after_show) {
+  if (session.running_count.value() > 0 || quit_after_show) {
     std::fflush(nullptr);
     std::_Exit(code);
   }

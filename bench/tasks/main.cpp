@@ -66,7 +66,7 @@ class timing_desktop : public gf::task_desktop {
     chosen_[c.chosen_path] = steady::now();
     return c;
   }
-  void task_changed(gf::task_id, const gf::detail_thing&, const gf::task_figures&) override {}
+  void task_changed(gf::task_id, gf::task_phase, const gf::detail_thing&, const gf::task_figures&) override {}
   void task_ended(gf::task_id, gf::task_outcome, const gf::detail_thing& texts) override {
     const std::lock_guard lock(guard_);
     if (texts.status == "Done")
@@ -177,22 +177,18 @@ int main() {
   timing_desktop shell(folder);
   gf::runtime_settings settings;
   settings.set_runtime_proxy(service.origin);
-  gf::row_handle_map handles;
-  gf::ListMake list;
-  gf::task_records table;
-  gf::running_counter running;
-  std::atomic<int32_t> next_index{0};
-  gf::task_environment env(shell, settings, handles, list, table, running, next_index, folder);
+  gf::task_session session(settings, folder);
+  session.attach(shell);
 
   const double cpu_before = process_cpu_ms();
   for (int k = 0; k < task_total; ++k) {
     if (k >= gf::running_limit) shell.wait_ended(static_cast<std::size_t>(k - gf::running_limit + 1));
-    while (running.value() >= gf::running_limit) std::this_thread::yield();  // the ended task lowers it last
+    while (session.running_count.value() >= gf::running_limit) std::this_thread::yield();  // the ended task lowers it last
     shell.next_address = "http://www.youtube.com/watch?v=" + size_id(sizes[static_cast<std::size_t>(k)]);
-    gf::NewURLClick(env);
+    gf::NewURLClick(session);
   }
   shell.wait_ended(task_total);
-  env.workers.wait_all();
+  session.wait_all();
   const double program_cpu = process_cpu_ms() - cpu_before;
   std::filesystem::remove_all(folder);
 

@@ -82,7 +82,7 @@ class row_clock : public gf::task_desktop {
   }
   std::string ask_address() override { return ""; }
   gf::format_choice ask_format(const gf::format_offer&) override { return {}; }
-  void task_changed(gf::task_id, const gf::detail_thing& texts, const gf::task_figures&) override {
+  void task_changed(gf::task_id, gf::task_phase, const gf::detail_thing& texts, const gf::task_figures&) override {
     seen(texts);
   }
   void task_ended(gf::task_id, gf::task_outcome, const gf::detail_thing& texts) override { seen(texts); }
@@ -141,14 +141,11 @@ int main(int argc, char** argv) {
 
   row_clock shell;
   gf::runtime_settings settings;
-  gf::row_handle_map handles;
-  gf::ListMake list;
-  gf::task_records table;
-  gf::running_counter running;
-  std::atomic<int32_t> next_index{1};
-  gf::task_environment env(shell, settings, handles, list, table, running, next_index, folder);
-  table.append(0);
-  running.try_raise(gf::running_limit);
+  gf::task_session session(settings, folder);
+  session.attach(shell);
+  session.task_count.store(1);
+  session.task_table.append(0);
+  session.running_count.try_raise(gf::running_limit);
 
   gf::download_request request;
   request.video.video_id = "watchbench1";
@@ -160,7 +157,7 @@ int main(int argc, char** argv) {
   // The worker runs on this thread, so this thread's CPU is the watching worker's own.
   const double process_before = cpu_ms(RUSAGE_SELF), worker_before = cpu_ms(RUSAGE_THREAD);
   const auto start = steady::now();
-  gf::download_worker(env, 0, request);
+  gf::download_worker(session, 0, request);
   const double elapsed = std::chrono::duration<double>(steady::now() - start).count();
   const double process_cpu = cpu_ms(RUSAGE_SELF) - process_before;
   const double worker_cpu = cpu_ms(RUSAGE_THREAD) - worker_before;

@@ -1,28 +1,25 @@
 #include "glimmerfetch/downloading/retrieval.h"
 
-#include <atomic>
 #include <cstring>
 
 #include "kovel/Kv.h"
 
 namespace gf {
 
-std::optional<data_pack> retrieve_video_info(Parser& parser, task_environment& env) {
+std::optional<data_pack> retrieve_video_info(Parser& parser, task_desktop& shell, const runtime_settings& settings) {
   data_pack pack;
-  const std::string proxy = env.settings.runtime_proxy();
+  const std::string proxy = settings.runtime_proxy();
 
   kv_handle* h = kv_new();
   bool fetched = false;
-  const bool waited = env.shell.wait_for(
+  const bool waited = shell.wait_for(
       retrieving_text,
       [&] {
         fetched = h != nullptr && kv_init(h, parser.video_id.c_str()) >= 0 &&
                   (proxy.empty() || kv_proxy(h, proxy.c_str()) >= 0) &&
                   kv_do(h, &pack.answer_size, &pack.answer) >= 0;
       },
-      [h] {
-        if (h != nullptr) std::atomic_ref<int32_t>(h->stop).store(1, std::memory_order_release);
-      });
+      [h] { kv_stop(h); });
   if (fetched) {
     // The answer belongs to the request: copy it, up to a NUL byte, before the request goes.
     const auto size = static_cast<std::size_t>(pack.answer_size > 0 ? pack.answer_size : 0);
@@ -39,7 +36,7 @@ std::optional<data_pack> retrieve_video_info(Parser& parser, task_environment& e
 
   if (!waited) return std::nullopt;  // the user gave up waiting: nothing more to say
   if (!fetched) {
-    env.shell.show_message(network_error_message, application_title, message_icon::error);
+    shell.show_message(network_error_message, application_title, message_icon::error);
     return std::nullopt;
   }
 
@@ -48,7 +45,7 @@ std::optional<data_pack> retrieve_video_info(Parser& parser, task_environment& e
   if (result < 0) {
     std::string message = bad_response_message;
     if (result == -150 || result == -100) message += not_open_message;
-    env.shell.show_message(message, application_title, message_icon::error);
+    shell.show_message(message, application_title, message_icon::error);
     return std::nullopt;
   }
   finish_video_info(pack);

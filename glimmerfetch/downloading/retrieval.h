@@ -3,7 +3,9 @@
 
 #include <optional>
 
-#include "glimmerfetch/downloading/worker.h"
+#include "glimmerfetch/config/Config_template.h"
+#include "glimmerfetch/downloading/task_desktop.h"
+#include "glimmerfetch/parsing/Parser.h"
 
 namespace gf {
 
@@ -13,7 +15,7 @@ inline constexpr const char* not_open_message = "this video may not be open\n";
 inline constexpr const char* retrieving_text = "Retrieving video information...";
 
 // The filled record of `parser.video_id`, or nothing after a failure, which is shown once through
-// env.shell. Waits for the answer through env.shell.wait_for; a cancelled wait fails silently.
-std::optional<data_pack> retrieve_video_info(Parser& parser, task_environment& env);
+// `shell`. Waits for the answer through shell.wait_for; a cancelled wait fails silently.
+std::optional<data_pack> retrieve_video_info(Parser& parser, task_desktop& shell, const runtime_settings& settings);
 
 }  // namespace gf

@@ -1,7 +1,5 @@
 #include "glimmerfetch/downloading/search.h"
 
-#include <atomic>
-
 #include "glimmerfetch/parsing/Parser.h"
 #include "kovel/Kv.h"
 
@@ -56,9 +54,7 @@ search_end search_service(const std::string& keywords, const runtime_settings& s
         fetched = h != nullptr && kv_init_search(h, query.c_str()) >= 0 &&
                   (proxy.empty() || kv_proxy(h, proxy.c_str()) >= 0) && kv_do(h, &size, &page) >= 0;
       },
-      [h] {
-        if (h != nullptr) std::atomic_ref<int32_t>(h->stop).store(1, std::memory_order_release);
-      });
+      [h] { kv_stop(h); });
 
   search_end end = search_end::done;
   if (!waited) {

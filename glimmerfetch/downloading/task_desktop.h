@@ -46,8 +46,10 @@ class task_desktop : public desktop {
   // implementation hands them to the thread that owns its windows and returns at once. The core never
   // speaks of rows: the desktop finds the task's row itself (task_records::row_of), and a task that no
   // longer has one is not shown.
-  // `id` has new texts (its four cells) and figures; the first event of a task is its placeholder.
-  virtual void task_changed(task_id id, const detail_thing& texts, const task_figures& figures) = 0;
+  // `id` is in `phase` with new texts (its four cells) and figures; the first event of a task is its
+  // placeholder (or its "Queued" row).
+  virtual void task_changed(task_id id, task_phase phase, const detail_thing& texts,
+                            const task_figures& figures) = 0;
   // `id` has ended with `outcome`; `texts` are its final cells.
   virtual void task_ended(task_id id, task_outcome outcome, const detail_thing& texts) = 0;
 

@@ -48,6 +48,11 @@ std::string progress_text(const task_figures& figures) {
          "/s, " + time_text(seconds_left(figures)) + " left";
 }
 
+std::string retry_description(const task_figures& figures) {
+  return "Broken off at " + std::to_string(figures.percent) + " %; try " + std::to_string(figures.next_try) +
+         " of " + std::to_string(figures.tries) + " in " + time_text(figures.retry_in);
+}
+
 std::string size_text(std::int64_t size) {
   constexpr std::int64_t kib = 1024;
   constexpr std::int64_t mib = 1024 * 1024;

@@ -23,4 +23,7 @@ std::string choice_line(const std::string& type, const std::string& codecs, cons
 // one megabyte; the time left as m:ss or h:mm:ss, "--:--" while there is no speed to go by).
 std::string progress_text(const task_figures& figures);
 
+// What a row waiting to retry tells: "Broken off at 37 %; try 2 of 4 in 0:08".
+std::string retry_description(const task_figures& figures);
+
 }  // namespace gf

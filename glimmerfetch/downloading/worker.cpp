@@ -1,7 +1,7 @@
 #include "glimmerfetch/downloading/worker.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <system_error>
@@ -17,6 +17,20 @@ namespace {
 
 using steady = std::chrono::steady_clock;
 
+// Why a request ended, as the request library tells it.
+struct request_end {
+  int32_t reason = KV_END_NONE;
+  int32_t status = 0;
+
+  // A break that another try may mend: the line, the service's servers or the body, not a refusal.
+  bool is_break() const {
+    return reason == KV_END_CONNECTION || reason == KV_END_STALLED || reason == KV_END_SHORT_BODY ||
+           (reason == KV_END_HTTP_STATUS && status >= 500 && status <= 599);
+  }
+};
+
+request_end end_of(const kv_handle* h) { return {kv_end_reason(h), kv_end_status(h)}; }
+
 // What the worker hands its transfer thread, and what comes back.
 struct transfer_params {
   std::string address;
@@ -29,7 +43,8 @@ struct transfer_params {
   int32_t percent = 0;
   int64_t done = 0;
   int64_t kept = 0;
-  int32_t result = -1;  // read by the worker only after joining
+  int32_t result = -1;  // read by the worker only after joining, as is `end`
+  request_end end;
 
   // Set by the transfer thread as its last step, so the watching worker wakes at the end at once.
   std::mutex end_guard;
@@ -42,27 +57,39 @@ T load(T& slot) {
   return std::atomic_ref<T>(slot).load(std::memory_order_acquire);
 }
 
-void reached(task_environment& env, task_id id, worker_step step) {
-  if (env.at_step) env.at_step(id, step);
+void reached(task_session& s, task_id id, worker_step step) {
+  if (s.at_step) s.at_step(id, step);
 }
 
-void transfer_thread(task_environment& env, transfer_params& p) {
+// A prepared request for `address`, or nullptr.
+kv_handle* new_request(const std::string& address, const std::string& proxy) {
+  kv_handle* h = kv_new();
+  if (h == nullptr) return nullptr;
+  if (kv_init_common(h, address.c_str()) >= 0 && (proxy.empty() || kv_proxy(h, proxy.c_str()) >= 0)) return h;
+  kv_finish(h);
+  kv_delete(h);
+  return nullptr;
+}
+
+void release(kv_handle* h) {
+  kv_finish(h);
+  kv_delete(h);
+}
+
+void transfer_thread(task_session& s, transfer_params& p) {
   for (bool restart = false;; restart = true) {
-    reached(env, p.id, restart ? worker_step::before_restart : worker_step::before_transfer);
-    // A stop that arrives after this look reaches the handle: set() hands it on.
-    if (env.row_handles.stop_requested(p.id)) {
+    reached(s, p.id, restart ? worker_step::before_restart : worker_step::before_transfer);
+    kv_handle* h = new_request(p.address, p.proxy);
+    if (h == nullptr) break;
+    if (!s.publish(p.id, h)) {
+      release(h);
       p.result = -2;
       break;
     }
-    kv_handle* h = kv_new();
-    if (h == nullptr) break;
-    if (kv_init_common(h, p.address.c_str()) >= 0 && (p.proxy.empty() || kv_proxy(h, p.proxy.c_str()) >= 0)) {
-      env.row_handles.set(p.id, h);
-      p.result = kv_do_range(h, p.part.c_str(), p.offset, p.total, &p.percent, &p.done, &p.kept);
-      env.row_handles.clear(p.id);
-    }
-    kv_finish(h);
-    kv_delete(h);
+    p.result = kv_do_range(h, p.part.c_str(), p.offset, p.total, &p.percent, &p.done, &p.kept);
+    p.end = end_of(h);
+    s.withdraw(p.id, h);
+    release(h);
     // A range answer that does not fit the partial file: the file is untouched, start over from 0.
     if (p.result != -3 || p.offset == 0) break;
     p.offset = 0;
@@ -72,15 +99,20 @@ void transfer_thread(task_environment& env, transfer_params& p) {
   p.end_signal.notify_all();
 }
 
-// The stream's size, or -1 when it cannot be learnt.
-int64_t request_size(const std::string& address, const std::string& proxy) {
-  kv_handle* h = kv_new();
+// The stream's size, or -1 with why it could not be learnt; -2 when a stop was asked before it ran.
+int64_t request_size(task_session& s, task_id id, const std::string& address, const std::string& proxy,
+                     request_end& end) {
+  kv_handle* h = new_request(address, proxy);
   if (h == nullptr) return -1;
+  if (!s.publish(id, h)) {
+    release(h);
+    return -2;
+  }
   int64_t size = -1;
-  const bool known = kv_init_common(h, address.c_str()) >= 0 &&
-                     (proxy.empty() || kv_proxy(h, proxy.c_str()) >= 0) && kv_get_length64(h, &size) >= 0;
-  kv_finish(h);
-  kv_delete(h);
+  const bool known = kv_get_length64(h, &size) >= 0;
+  end = end_of(h);
+  s.withdraw(id, h);
+  release(h);
   return known ? size : -1;
 }
 
@@ -103,16 +135,10 @@ int64_t resumable_bytes(const download_request& request, int64_t total) {
   const std::string path = request.path();
   const std::optional<resume_record> record = read_resume_record(path);
   if (!record || record->video_id != request.video.video_id || record->stream_line != request.stream_line ||
-      (total >= 0 && record->total != total))
+      record->total != total)
     return 0;
   const int64_t length = file_length(path + std::string(part_suffix));
   return length > 0 && length < record->total ? length : 0;
-}
-
-// Hands a change of the task to its record and to the desktop.
-void show(task_environment& env, task_id id, const detail_thing& record, const task_figures& figures) {
-  env.table.update(id, record);
-  env.shell.task_changed(id, record, figures);
 }
 
 // Setters drop an update when another setter is busy; the values that describe a download for good
@@ -139,181 +165,222 @@ class speed_average {
   std::deque<std::pair<steady::time_point, int64_t>> samples_;
 };
 
-// Watches the transfer until it ends or receives nothing for the idle limit; true when it was stopped
-// for silence. The percentage changes the row's status text at once; bytes, speed and time left follow
-// every figures_interval. The slots have no signal of their own, so they are looked at every
-// poll_interval; the end of the transfer wakes the worker at once.
-bool watch(task_environment& env, transfer_params& p, const std::string& video_id, detail_thing& record,
-           task_figures& figures) {
-  constexpr auto poll_interval = std::chrono::milliseconds(50);
-  int32_t last_percent = load(p.percent);
-  int64_t last_done = load(p.done);
-  auto last_progress = steady::now();
-  auto last_figures = last_progress;
-  speed_average speed;
-  speed.add(last_progress, 0);
-  for (;;) {
-    {
-      const auto wake = std::min(steady::now() + poll_interval, last_progress + env.idle_limit);
-      std::unique_lock lock(p.end_guard);
-      if (p.end_signal.wait_until(lock, wake, [&] { return p.ended; })) return false;
-    }
-    const auto now = steady::now();
-    const int32_t percent = load(p.percent);
-    const int64_t done = load(p.done);
-    if (done != last_done) {
-      last_done = done;
-      last_progress = now;
-    }
-    bool changed = false;
-    if (now - last_figures >= env.figures_interval) {
-      last_figures = now;
-      const int64_t kept = std::max<int64_t>(load(p.kept), 0);
-      const int64_t new_speed = speed.add(now, std::max<int64_t>(done - kept, 0));
-      changed = figures.done != done || figures.speed != new_speed;
-      figures.done = done;
-      figures.speed = new_speed;
-    }
-    if (percent != last_percent && percent >= 0 && percent <= 100) {
-      last_percent = percent;
-      record.status = std::to_string(percent) + " %";
-      env.list.set_percent(video_id, percent);
-      changed = true;
-    }
-    figures.percent = last_percent;
-    if (changed) show(env, p.id, record, figures);
-    if (now - last_progress >= env.idle_limit) {
-      env.row_handles.stop(p.id);
-      return true;
-    }
-  }
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  const std::string part(part_suffix);
-  return a == b || a == b + part || a + part == b;
-}
-
-}  // namespace
-
-bool file_claims::claim(const std::string& path) {
-  const std::lock_guard lock(guard_);
-  for (const std::string& taken : paths_)
-    if (same_file(path, taken)) return false;
-  paths_.insert(path);
-  return true;
-}
-
-void file_claims::release(const std::string& path) {
-  const std::lock_guard lock(guard_);
-  paths_.erase(path);
-}
-
-std::string file_in_use_message(const std::string& path) {
-  return "\"" + path + "\" is being downloaded by another task.";
-}
-
-std::optional<task_id> start_download(task_environment& env, download_request request) {
-  const std::string path = request.path();
-  if (!env.files.claim(path)) {
-    env.running.lower();
-    env.shell.show_message(file_in_use_message(path), application_title, message_icon::error);
-    return std::nullopt;
-  }
-  request.resume_offset = resumable_bytes(request, -1);
-
-  const task_id id = env.next_index.fetch_add(1);
-  env.row_handles.open(id);
-  detail_thing placeholder;
-  placeholder.title = placeholder_title;
-  env.table.append(id, placeholder);
-  env.shell.task_changed(id, placeholder, {});
-  env.workers.start(
-      [&env, id, request = std::move(request)]() mutable { download_worker(env, id, std::move(request)); });
-  return id;
-}
-
-void download_worker(task_environment& env, task_id id, download_request request) {
-  const std::string path = request.path();
-  const std::string part = path + std::string(part_suffix);
-  const std::string& video_id = request.video.video_id;
-  const std::string proxy = env.settings.runtime_proxy();
-  const std::string address = request.video.formats.at(static_cast<std::size_t>(request.stream)).url;
-
-  detail_thing record;
-  record.sn = std::to_string(id + 1);
-  record.title = path;
-  record.video_id = video_id;
-  task_figures figures;
+// How one try ended, and whether another may mend it.
+struct try_end {
   task_outcome outcome = task_outcome::failed;
+  bool retry = false;
+};
 
-  reached(env, id, worker_step::before_size);
-  const bool stopped_before = env.row_handles.stop_requested(id);
-  const int64_t total = stopped_before ? -1 : request_size(address, proxy);
-  // The size request has no handle that a stop could reach while it runs.
-  const bool stopped_early = stopped_before || env.row_handles.stop_requested(id);
-  // Whatever the partial file holds, the announced total must match the earlier attempt's.
-  const int64_t offset = request.resume_offset > 0 && total > 0
-                             ? std::min(resumable_bytes(request, total), request.resume_offset)
-                             : 0;
-  // A length of 0 gives nothing to transfer; one the disk cannot hold would fail on the way.
-  if (stopped_early) {
-    outcome = task_outcome::stopped;
-  } else if (total >= 1 && room_for(request.folder, total - offset)) {
-    figures.total = total;
-    record.status = "0 %";
-    record.bytes = size_text(total);
-    env.list.add_entry(video_id);
-    store([&] { return env.list.set_title(video_id, request.title); });
-    store([&] { return env.list.set_file(video_id, request.file_name, request.folder); });
-    store([&] { return env.list.set_bytes(video_id, record.bytes); });
-    store([&] { return env.list.set_length_text(video_id, request.length_text); });
+// One task's worker: its values across tries.
+class worker {
+ public:
+  worker(task_session& s, task_id id, download_request request)
+      : s_(s),
+        id_(id),
+        request_(std::move(request)),
+        path_(request_.path()),
+        part_(path_ + std::string(part_suffix)),
+        proxy_(s.settings().runtime_proxy()),
+        address_(request_.video.formats.at(static_cast<std::size_t>(request_.stream)).url) {
+    record_.sn = std::to_string(id + 1);
+    record_.title = path_;
+    record_.video_id = request_.video.video_id;
+  }
+
+  void run() {
+    const int32_t tries = 1 + std::clamp(s_.settings().retry_times(), 0, 10);
+    task_outcome outcome = task_outcome::failed;
+    for (int32_t n = 1;; ++n) {
+      const try_end end = one_try(n);
+      outcome = end.outcome;
+      if (!end.retry || n >= tries || !wait_to_retry(n, tries)) break;
+    }
+    if (s_.stop_asked(id_)) outcome = outcome == task_outcome::done ? outcome : task_outcome::stopped;
+    finish(outcome);
+  }
+
+ private:
+  void show(task_phase phase) {
+    s_.set_phase(id_, phase);
+    s_.task_table.update(id_, record_);
+    s_.shell().task_changed(id_, phase, record_, figures_);
+  }
+
+  try_end one_try(int32_t n) {
+    const std::string& video_id = request_.video.video_id;
+    reached(s_, id_, worker_step::before_size);
+    if (n > 1) {
+      record_.status = std::to_string(figures_.percent) + " %";
+      figures_.next_try = figures_.tries = 0;
+      figures_.retry_in = 0;
+      show(task_phase::sizing);
+    }
+    request_end end;
+    const int64_t total = s_.stop_asked(id_) ? -2 : request_size(s_, id_, address_, proxy_, end);
+    if (total == -2 || s_.stop_asked(id_)) return {task_outcome::stopped, false};
+    // A length of 0 gives nothing to transfer; one the disk cannot hold would fail on the way; and a
+    // stream that announces another total than before is another stream.
+    if (total < 1) return {task_outcome::failed, total < 0 && end.is_break()};
+    if (first_total_ >= 0 && total != first_total_) return {task_outcome::failed, false};
+    first_total_ = total;
+    const int64_t offset = resumable_bytes(request_, total);
+    if (!room_for(request_.folder, total - offset)) return {task_outcome::failed, false};
+
+    figures_.total = total;
+    record_.bytes = size_text(total);
+    if (n == 1) record_.status = "0 %";
+    if (!request_.entry_made) {
+      s_.download_list.add_entry(video_id);
+      store([&] { return s_.download_list.set_title(video_id, request_.title); });
+      store([&] { return s_.download_list.set_file(video_id, request_.file_name, request_.folder); });
+      store([&] { return s_.download_list.set_length_text(video_id, request_.length_text); });
+      request_.entry_made = true;
+    }
+    store([&] { return s_.download_list.set_bytes(video_id, record_.bytes); });
     // A record's save cut short by a crash leaves a temporary file beside it; this task owns the name.
-    platform::remove_stale_temporaries(request.folder, {request.file_name + std::string(resume_suffix)});
-    write_resume_record(path, {video_id, request.stream_line, total});
+    platform::remove_stale_temporaries(request_.folder, {request_.file_name + std::string(resume_suffix)});
+    write_resume_record(path_, {video_id, request_.stream_line, total});
 
     transfer_params params;
-    params.address = address;
-    params.part = part;
-    params.proxy = proxy;
-    params.id = id;
+    params.address = address_;
+    params.part = part_;
+    params.proxy = proxy_;
+    params.id = id_;
     params.offset = offset;
     params.total = total;
     auto slots = new_thread_slots(1);
-    start_thread(*slots, 0, [&env, &params] { transfer_thread(env, params); });
-    show(env, id, record, figures);
-    env.list.set_percent(video_id, 0);
+    start_thread(*slots, 0, [this, &params] { transfer_thread(s_, params); });
+    show(task_phase::transferring);
+    if (n == 1) s_.download_list.set_percent(video_id, 0);
 
-    const bool timed_out = watch(env, params, video_id, record, figures);
+    const bool silent = watch(params);
     wait_threads(std::move(slots));
-    figures.done = load(params.done);
-    figures.percent = load(params.percent);
+    figures_.done = load(params.done);
+    figures_.percent = load(params.percent);
 
     // Done means the whole stream is in the file, and only then does it get its chosen name.
     std::error_code ec;
-    if (params.result == 0 && file_length(part) == total && (std::filesystem::rename(part, path, ec), !ec)) {
-      outcome = task_outcome::done;
-      remove_resume_record(path);
-      store([&] { return env.list.set_percent(video_id, 100); });
-    } else if (timed_out) {
-      outcome = task_outcome::timed_out;
-    } else if (params.result == -2) {
-      outcome = task_outcome::stopped;
+    if (params.result == 0 && file_length(part_) == total && (std::filesystem::rename(part_, path_, ec), !ec)) {
+      remove_resume_record(path_);
+      store([&] { return s_.download_list.set_percent(video_id, 100); });
+      return {task_outcome::done, false};
+    }
+    if (s_.stop_asked(id_)) return {task_outcome::stopped, false};
+    if (silent) return {task_outcome::timed_out, true};
+    return {task_outcome::failed, params.result == -1 && params.end.is_break()};
+  }
+
+  // Watches the transfer until it ends or receives nothing for the idle limit; true when it was halted
+  // for silence. The percentage changes the row's status text at once; bytes, speed and time left follow
+  // every figures_interval. The slots have no signal of their own, so they are looked at every
+  // poll_interval; the end of the transfer wakes the worker at once.
+  bool watch(transfer_params& p) {
+    constexpr auto poll_interval = std::chrono::milliseconds(50);
+    int32_t last_percent = load(p.percent);
+    int64_t last_done = load(p.done);
+    auto last_progress = steady::now();
+    auto last_figures = last_progress;
+    speed_average speed;
+    speed.add(last_progress, 0);
+    for (;;) {
+      {
+        const auto wake = std::min(steady::now() + poll_interval, last_progress + s_.idle_limit);
+        std::unique_lock lock(p.end_guard);
+        if (p.end_signal.wait_until(lock, wake, [&] { return p.ended; })) return false;
+      }
+      const auto now = steady::now();
+      const int32_t percent = load(p.percent);
+      const int64_t done = load(p.done);
+      if (done != last_done) {
+        last_done = done;
+        last_progress = now;
+      }
+      bool changed = false;
+      if (now - last_figures >= s_.figures_interval) {
+        last_figures = now;
+        const int64_t kept = std::max<int64_t>(load(p.kept), 0);
+        const int64_t new_speed = speed.add(now, std::max<int64_t>(done - kept, 0));
+        changed = figures_.done != done || figures_.speed != new_speed;
+        figures_.done = done;
+        figures_.speed = new_speed;
+      }
+      if (percent != last_percent && percent >= 0 && percent <= 100) {
+        last_percent = percent;
+        record_.status = std::to_string(percent) + " %";
+        s_.download_list.set_percent(request_.video.video_id, percent);
+        changed = true;
+      }
+      figures_.percent = last_percent;
+      if (changed) show(task_phase::transferring);
+      if (now - last_progress >= s_.idle_limit) {
+        // The watchdog's halt is not the user's stop: the try may be retried.
+        s_.halt_requests(p.id);
+        return true;
+      }
     }
   }
 
-  record.status = outcome_text(outcome);
-  figures.speed = 0;
-  store([&] { return env.list.set_done(video_id, outcome == task_outcome::done); });
-  store([&] { return env.list.set_finish_time(video_id); });
-  env.table.update(id, record);
-  env.row_handles.close(id);
-  env.files.release(path);
-  env.shell.task_ended(id, outcome, record);
-  env.running.lower();
-  if (env.settings.log_enabled()) env.list.write_log(env.start_folder + "/log.htm");
-  if (const int32_t limit = env.list_maximum.load(); limit >= 0)
-    env.list.save_list(env.start_folder + "/glimmerfetch.lst", limit);
+  // Waits before try n + 1 of `tries`, counting down on the row; false when a stop ended the wait.
+  bool wait_to_retry(int32_t n, int32_t tries) {
+    const std::chrono::milliseconds asked = retry_wait(n);
+    const std::chrono::milliseconds real = s_.retry_clock ? s_.retry_clock(asked) : asked;
+    const auto until = steady::now() + real;
+    record_.status = retry_text;
+    figures_.speed = 0;
+    figures_.next_try = n + 1;
+    figures_.tries = tries;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - steady::now());
+      if (left.count() <= 0) return !s_.stop_asked(id_);
+      figures_.retry_in = (left.count() + 999) / 1000;
+      show(task_phase::waiting_retry);
+      const auto step = std::min<std::chrono::milliseconds>(left, std::chrono::milliseconds(1000));
+      if (!s_.wait_unless_stopped(id_, step)) return false;
+    }
+  }
+
+  void finish(task_outcome outcome) {
+    const std::string& video_id = request_.video.video_id;
+    record_.status = outcome_text(outcome);
+    figures_.speed = 0;
+    store([&] { return s_.download_list.set_done(video_id, outcome == task_outcome::done); });
+    store([&] { return s_.download_list.set_finish_time(video_id); });
+    s_.task_table.update(id_, record_);
+    s_.set_phase(id_, task_phase::ended);
+    s_.shell().task_ended(id_, outcome, record_);
+    s_.worker_ended(id_, path_);
+    if (s_.settings().log_enabled()) s_.download_list.write_log(s_.start_folder() + "/log.htm");
+    if (const int32_t limit = s_.list_maximum.load(); limit >= 0)
+      s_.download_list.save_list(s_.start_folder() + "/glimmerfetch.lst", limit);
+  }
+
+  task_session& s_;
+  const task_id id_;
+  download_request request_;
+  const std::string path_;
+  const std::string part_;
+  const std::string proxy_;
+  const std::string address_;
+  detail_thing record_;
+  task_figures figures_;
+  int64_t first_total_ = -1;
+};
+
+}  // namespace
+
+std::chrono::milliseconds retry_base_wait(int32_t retry) {
+  const int32_t doublings = std::clamp(retry - 1, 0, 5);  // 2 s * 2^5 is past the cap already
+  return std::min<std::chrono::milliseconds>(std::chrono::seconds(60),
+                                             std::chrono::milliseconds(2000) * (1 << doublings));
+}
+
+std::chrono::milliseconds retry_wait(int32_t retry) {
+  const auto base = retry_base_wait(retry).count();
+  return std::chrono::milliseconds(base * kv_random_2(800, 1200) / 1000);
+}
+
+void download_worker(task_session& session, task_id id, download_request request) {
+  worker(session, id, std::move(request)).run();
 }
 
 }  // namespace gf

@@ -1,5 +1,4 @@
-// Task state shared by the main window, the add-task procedure and the download workers: the download
-// list with its list file and log page, the task table, and the counters and flags between them.
+// The download list with its list file and log page; the download session owns the one of the run.
 #pragma once
 
 #include <atomic>
@@ -12,7 +11,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "glimmerfetch/tasks/row_handles.h"
 #include "glimmerfetch/tasks/task_table.h"
 
 namespace gf {
@@ -120,13 +118,7 @@ class ListMake {
 // with task indexes taken from `next_index` (the program passes `task_count`). Returns the rows added.
 int32_t load_task_rows(const ListMake& list, task_records& table, std::atomic<int32_t>& next_index);
 
-// At most this many tasks are under way at once.
+// Downloads under way at once unless the settings say otherwise.
 inline constexpr int32_t running_limit = 3;
-
-// The program's one task state. `row_handles` is not here: the main window owns a row_handle_map.
-extern ListMake download_list;
-extern task_records task_table;
-extern std::atomic<int32_t> task_count;  // index of the next task; changed on the GUI thread only
-extern running_counter running_count;
 
 }  // namespace gf

@@ -4,11 +4,6 @@
 
 namespace gf {
 
-ListMake download_list;
-task_records task_table;
-std::atomic<int32_t> task_count{0};
-running_counter running_count;
-
 namespace {
 std::string local_time_now() {
   return platform::local_time_text();

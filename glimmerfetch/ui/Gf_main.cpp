@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDragEnterEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -12,17 +11,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QUrl>
-#include <QTimer>
-#include <QWindow>
 #include <charconv>
 
 #include "glimmerfetch/downloading/add_task.h"
+#include "glimmerfetch/ui/address_intake.h"
 #include "glimmerfetch/downloading/search.h"
 #include "glimmerfetch/ui/Confirm.h"
 #include "glimmerfetch/ui/Down_form.h"
@@ -66,16 +63,11 @@ integer_value decimal_integer(const std::string& text) {
   return {std::nullopt, QStringLiteral("'%1' is not a valid integer value").arg(qtext(text))};
 }
 
-TGF_MainForm::TGF_MainForm(std::string start_folder, task_state state, QWidget* parent)
-    : QMainWindow(parent),
-      start_folder_(std::move(start_folder)),
-      state_(state),
-      desktop_(*this),
-      end_notice_(&notify_desktop) {
+TGF_MainForm::TGF_MainForm(task_session& session, runtime_settings& settings, QWidget* parent)
+    : QMainWindow(parent), session_(session), settings_(settings), desktop_(*this), end_notice_(&notify_desktop) {
   setObjectName("GF_MainForm");
   setWindowTitle("GlimmerFetch");
   setWindowIcon(picture("glimmerfetch"));
-  setAcceptDrops(true);
 
   auto* client = new QWidget(this);
   client->setObjectName("ClientArea");
@@ -85,11 +77,12 @@ TGF_MainForm::TGF_MainForm(std::string start_folder, task_state state, QWidget* 
   build_toolbar();
   build_grid();
   set_shortcuts();
+  intake_ = new address_intake(*this, session_, [this](const QString& address) { down_form().set_address(address); });
+  session_.attach(desktop_);
 
   StopDownloadBtn->setEnabled(false);
   DelDownloadBtn->setEnabled(false);
-  state_.settings.set_runtime_proxy("");
-  state_.task_count.store(0);
+  settings_.set_runtime_proxy("");
   // A single, fixed border: the window keeps the size its client area and menu bar give it.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -102,14 +95,10 @@ TGF_MainForm::~TGF_MainForm() {
   delete forms_.search;
   delete forms_.pick;
   delete forms_.about;
+  delete forms_.option;
 }
 
-void TGF_MainForm::attach(TOptionForm& option) {
-  forms_.option = &option;
-  env_ = std::make_unique<task_environment>(desktop_, state_.settings, row_handles_, state_.download_list,
-                                            state_.task_table, state_.running_count, state_.task_count,
-                                            start_folder_);
-}
+void TGF_MainForm::attach(config_map& settings_map) { settings_map_ = &settings_map; }
 
 // Dialogs cost start-up time to build and most runs open few of them; each is made when first used.
 TDownForm& TGF_MainForm::down_form() {
@@ -118,7 +107,7 @@ TDownForm& TGF_MainForm::down_form() {
 }
 
 TSelectForm& TGF_MainForm::select_form() {
-  if (forms_.select == nullptr) forms_.select = new TSelectForm(state_.settings, this);
+  if (forms_.select == nullptr) forms_.select = new TSelectForm(settings_, this);
   return *forms_.select;
 }
 
@@ -128,13 +117,22 @@ TConfirmForm& TGF_MainForm::confirm_form() {
 }
 
 TSearchForm& TGF_MainForm::search_form() {
-  if (forms_.search == nullptr) forms_.search = new TSearchForm(state_.settings, desktop_, this);
+  if (forms_.search == nullptr) forms_.search = new TSearchForm(settings_, desktop_, this);
   return *forms_.search;
 }
 
 TPickDownloadForm& TGF_MainForm::pick_form() {
   if (forms_.pick == nullptr) forms_.pick = new TPickDownloadForm(this);
   return *forms_.pick;
+}
+
+TOptionForm& TGF_MainForm::option_form() {
+  if (forms_.option == nullptr) {
+    forms_.option = new TOptionForm(start_folder(), *settings_map_, settings_, this);
+    // A raised limit starts queued tasks at once.
+    connect(forms_.option, &TOptionForm::settings_applied, this, [this] { session_.start_queued(); });
+  }
+  return *forms_.option;
 }
 
 void TGF_MainForm::build_menus() {
@@ -169,6 +167,8 @@ void TGF_MainForm::build_menus() {
   DownloadAgain =
       PopupMenu2->addAction(picture("redownload"), "Download this again", this, &TGF_MainForm::DownloadAgainClick);
   DownloadAgain->setObjectName("DownloadAgain");
+  Resume = PopupMenu2->addAction(picture("redownload"), "Resume", this, &TGF_MainForm::ResumeClick);
+  Resume->setObjectName("Resume");
 }
 
 void TGF_MainForm::set_shortcuts() {
@@ -236,7 +236,7 @@ void TGF_MainForm::build_grid() {
   InnerPannel->setFrameShape(QFrame::Panel);
   InnerPannel->setFrameShadow(QFrame::Sunken);
 
-  tasks_ = new task_model(state_.task_table, this);
+  tasks_ = new task_model(session_.task_table, this);
   AdvStringGrid1 = new QTableView(InnerPannel);
   AdvStringGrid1->setObjectName("AdvStringGrid1");
   AdvStringGrid1->setAccessibleName("AdvStringGrid1");
@@ -318,22 +318,23 @@ void TGF_MainForm::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
 }
 
-void TGF_MainForm::task_changed(task_id id, const detail_thing& texts, const task_figures& figures) {
-  // The figures count from the size request on; the placeholder has none.
-  tasks_->task_changed(id, figures, figures.total > 0 && !texts.sn.empty());
+void TGF_MainForm::task_changed(task_id id, task_phase phase, const detail_thing& texts,
+                                const task_figures& figures) {
+  (void)texts;  // the model reads the task's record itself
+  tasks_->task_changed(id, phase, figures);
   if (tasks_->row_of(id) == selected_row() - 1) follow_selected_task();
 }
 
 void TGF_MainForm::task_ended(task_id id, task_outcome outcome, const detail_thing& texts) {
-  tasks_->task_changed(id, {}, false);
+  tasks_->task_changed(id, task_phase::ended, {});
   if (tasks_->row_of(id) == selected_row() - 1) follow_selected_task();
   if (outcome == task_outcome::stopped || isActiveWindow() || !end_notice_) return;
-  const auto entry = state_.download_list.find(texts.video_id);
+  const auto entry = session_.download_list.find(texts.video_id);
   end_notice_(qtext(entry && !entry->title.empty() ? entry->title : texts.title), outcome);
 }
 
 void TGF_MainForm::follow_selected_task() {
-  StopDownloadBtn->setEnabled(transferring(selected_row()));
+  StopDownloadBtn->setEnabled(session_.is_active(task_in(selected_row())));
   refresh_row_commands();
 }
 
@@ -344,10 +345,8 @@ int32_t TGF_MainForm::selected_row() const {
   return current < 0 ? 0 : current + 1;
 }
 
-std::string TGF_MainForm::list_path() const { return start_folder_ + "/glimmerfetch.lst"; }
-
 std::optional<int32_t> TGF_MainForm::list_maximum() {
-  const integer_value n = decimal_integer(forms_.option->settings_map()["list_maximum"]);
+  const integer_value n = decimal_integer((*settings_map_)["list_maximum"]);
   if (!n.value) show_message_box(this, n.error, std::nullopt, true);
   return n.value;
 }
@@ -362,10 +361,7 @@ void TGF_MainForm::showEvent(QShowEvent* event) {
 void TGF_MainForm::FormShow() {
   const std::optional<int32_t> n = list_maximum();
   if (!n) return;
-  state_.task_table.reserve(*n);
-  env_->list_maximum.store(*n);
-  state_.download_list.load_list(list_path());
-  load_task_rows(state_.download_list, state_.task_table, state_.task_count);
+  session_.load(*n);
   tasks_->reload();
   AdvStringGrid1->setCurrentIndex(tasks_->index(0, 0));
   refresh_row_commands();
@@ -374,8 +370,7 @@ void TGF_MainForm::FormShow() {
 bool TGF_MainForm::FormClose() {
   const std::optional<int32_t> n = list_maximum();
   if (!n) return false;
-  env_->list_maximum.store(*n);
-  state_.download_list.save_list(list_path(), *n);
+  session_.save(*n);
   return true;
 }
 
@@ -386,56 +381,7 @@ void TGF_MainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-void TGF_MainForm::NewURLClick() {
-  // A command given while an attempt waits for the service (its keys still reach the window) would
-  // start a second attempt inside the first, sharing its dialogs.
-  if (attempt_running_) return;
-  run_add_task_attempt();
-}
-
-void TGF_MainForm::run_add_task_attempt() {
-  attempt_running_ = true;
-  gf::NewURLClick(*env_);
-  attempt_running_ = false;
-  if (waiting_addresses_.isEmpty()) return;
-  const QString next = waiting_addresses_.takeFirst();
-  QMetaObject::invokeMethod(this, [this, next] { offer_address(next); }, Qt::QueuedConnection);
-}
-
-void TGF_MainForm::offer_address(const QString& address) {
-  if (attempt_running_) {
-    waiting_addresses_.append(address);
-    return;
-  }
-  down_form().set_address(address);
-  run_add_task_attempt();
-}
-
-void TGF_MainForm::take_handed_over_address(const QString& address) {
-  if (isMinimized()) showNormal();
-  raise();
-  activateWindow();
-  if (!address.isEmpty()) offer_address_when_placed(address);
-}
-
-void TGF_MainForm::offer_address_when_placed(const QString& address) { offer_when_placed(address, 0); }
-
-void TGF_MainForm::offer_when_placed(const QString& address, int tries) {
-  // Another of the window's dialogs is open (options, about, search): the address waits until it is
-  // closed rather than opening inside it.
-  if (!attempt_running_ && QApplication::activeModalWidget() != nullptr) {
-    QTimer::singleShot(100, this, [this, address] { offer_when_placed(address, 0); });
-    return;
-  }
-  // Until the window system has shown the window its position is not known, and the dialog would open
-  // far from it. Wait for that a short while, then offer the address anyway.
-  const bool placed = windowHandle() != nullptr && windowHandle()->isExposed();
-  if (placed || tries >= 100) {
-    offer_address(address);
-    return;
-  }
-  QTimer::singleShot(20, this, [this, address, tries] { offer_when_placed(address, tries + 1); });
-}
+void TGF_MainForm::NewURLClick() { intake_->new_task(); }
 
 void TGF_MainForm::SearchVideoClick() {
   TSearchForm& search = search_form();
@@ -450,7 +396,7 @@ void TGF_MainForm::SearchVideoClick() {
   pick.exec();
   const int picked = pick.picked_result();
   if (picked < 1 || static_cast<std::size_t>(picked) > search.search_results.size()) return;
-  offer_address(qtext(watch_page_address(search.search_results[static_cast<std::size_t>(picked) - 1].first)));
+  intake_->offer(qtext(watch_page_address(search.search_results[static_cast<std::size_t>(picked) - 1].first)));
 }
 
 void TGF_MainForm::place_and_run(QDialog* dialog, int dx, int dy) {
@@ -458,7 +404,7 @@ void TGF_MainForm::place_and_run(QDialog* dialog, int dx, int dy) {
   dialog->exec();
 }
 
-void TGF_MainForm::OptionsClick() { place_and_run(forms_.option, 60, 100); }
+void TGF_MainForm::OptionsClick() { place_and_run(&option_form(), 60, 100); }
 
 void TGF_MainForm::AboutClick() {
   // Made when first asked for: drawing its banner is the dearest step of a start-up otherwise.
@@ -468,7 +414,7 @@ void TGF_MainForm::AboutClick() {
 
 void TGF_MainForm::Help1Click() {
   // Read in the program's own window: most desktops have no viewer for the format.
-  std::unique_ptr<help_file> file = help_file::open(qtext(start_folder_ + "/gh.chm"));
+  std::unique_ptr<help_file> file = help_file::open(qtext(start_folder() + "/gh.chm"));
   if (!file) {
     show_message_box(this, "Help file not found.", frameGeometry().topLeft() + QPoint(150, 50));
     return;
@@ -483,17 +429,18 @@ void TGF_MainForm::Help1Click() {
   help_->activateWindow();
 }
 
-bool TGF_MainForm::transferring(int32_t row) const {
-  const task_id id = tasks_->task_at(row - 1);
-  return id >= 0 && row_handles_.contains(id);
-}
+task_id TGF_MainForm::task_in(int32_t row) const { return tasks_->task_at(row - 1); }
 
-void TGF_MainForm::StopDownClick() {
-  if (const task_id id = tasks_->task_at(selected_row() - 1); id >= 0) row_handles_.stop(id);
-}
+void TGF_MainForm::StopDownClick() { session_.stop(task_in(selected_row())); }
 
 void TGF_MainForm::DeleteFromListClick() {
-  if (state_.running_count.value() > 0) {
+  const int32_t selected = selected_row();
+  // A task waiting in line has made no request: it goes without question.
+  if (session_.discard_queued(task_in(selected))) {
+    tasks_->remove_row(selected - 1);
+    return;
+  }
+  if (session_.running_count.value() > 0) {
     show_message_box(this, "Can't delete while downloading", frameGeometry().topLeft() + QPoint(100, 50));
     return;
   }
@@ -505,30 +452,33 @@ void TGF_MainForm::DeleteFromListClick() {
 
   const int32_t row = selected_row();
   if (row < 1) return;  // no row is selected: nothing to delete
-  if (const auto record = state_.task_table.record(tasks_->task_at(row - 1)))
-    state_.download_list.remove_entry(record->video_id);
+  if (const auto record = session_.task_table.record(task_in(row))) session_.download_list.remove_entry(record->video_id);
   tasks_->remove_row(row - 1);
 }
 
 void TGF_MainForm::DownloadAgainClick() {
-  const auto record = state_.task_table.record(tasks_->task_at(selected_row() - 1));
-  offer_address(qtext(watch_page_address(record ? record->video_id : std::string())));
+  const auto record = session_.task_table.record(task_in(selected_row()));
+  intake_->offer(qtext(watch_page_address(record ? record->video_id : std::string())));
+}
+
+void TGF_MainForm::ResumeClick() {
+  const task_id id = task_in(selected_row());
+  intake_->run_attempt([this, id] { resume_task(session_, id); });
 }
 
 void TGF_MainForm::OpenTheFolderClick() {
-  const QString folder = qtext(state_.settings.save_folder_path());
+  const QString folder = qtext(settings_.save_folder_path());
   open_on_desktop(this, QUrl::fromLocalFile(folder), QStringLiteral("the folder %1").arg(folder));
 }
 
 void TGF_MainForm::refresh_row_commands() {
   const int32_t row = selected_row();
-  const bool running = transferring(row);
+  const task_id id = task_in(row);
+  const bool active = session_.is_active(id);
   for (QAction* item : PopupMenu2->actions()) item->setEnabled(row > 0);
-  if (!running) StopDown->setEnabled(false);
-  const QString title =
-      row > 0 ? tasks_->index(row - 1, task_model::title_column).data().toString() : QString();
-  if (title == QString::fromUtf8(placeholder_title) || running)
-    DownloadAgain->setEnabled(false);
+  if (!active) StopDown->setEnabled(false);
+  if (active) DownloadAgain->setEnabled(false);
+  Resume->setEnabled(id >= 0 && session_.resumable_of(id).has_value());
 }
 
 void TGF_MainForm::AdvStringGrid1MouseDown(const QPoint& cursor) {
@@ -550,20 +500,6 @@ bool TGF_MainForm::eventFilter(QObject* watched, QEvent* event) {
     AdvStringGrid1MouseUp();
   }
   return QMainWindow::eventFilter(watched, event);
-}
-
-void TGF_MainForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls() || event->mimeData()->hasText()) event->acceptProposedAction();
-}
-
-void TGF_MainForm::dropEvent(QDropEvent* event) {
-  const QMimeData* dropped = event->mimeData();
-  const QString address = dropped->hasUrls() && !dropped->urls().isEmpty() ? dropped->urls().first().toString()
-                                                                           : dropped->text().trimmed();
-  if (address.isEmpty()) return;
-  event->acceptProposedAction();
-  // The add-task procedure shows dialogs; let the drag end first.
-  QMetaObject::invokeMethod(this, [this, address] { offer_address(address); }, Qt::QueuedConnection);
 }
 
 }  // namespace gf::ui

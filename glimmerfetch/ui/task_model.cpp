@@ -45,13 +45,21 @@ QVariant task_model::data(const QModelIndex& index, int role) const {
   }
 
   const task_id id = table_.task_at_row(index.row() + 1);
-  const auto running = figures_.find(id);
-  if (running == figures_.end()) {
+  const auto running = live_.find(id);
+  const task_phase phase = running == live_.end() ? task_phase::ended : running->second.phase;
+  if (role == phase_role) return static_cast<int>(phase);
+  if (phase == task_phase::waiting_retry) {
+    const QString description = qtext(retry_description(running->second.figures));
+    if (role == Qt::ToolTipRole) return description;
+    if (role == Qt::AccessibleDescriptionRole && column == status_column) return description;
+    return {};
+  }
+  if (phase != task_phase::transferring) {
     // A task that does not transfer keeps the long title readable in a tooltip.
     if (role == Qt::ToolTipRole && column == title_column) return data(index, Qt::DisplayRole);
     return {};
   }
-  const task_figures& f = running->second;
+  const task_figures& f = running->second.figures;
   switch (role) {
     case Qt::ToolTipRole:
       return qtext(progress_text(f));
@@ -85,7 +93,7 @@ Qt::ItemFlags task_model::flags(const QModelIndex& index) const {
 void task_model::reload() {
   beginResetModel();
   shown_ = table_.row_count();
-  figures_.clear();
+  live_.clear();
   endResetModel();
   emit largest_number_changed(largest_number());
 }
@@ -106,12 +114,12 @@ void task_model::show_new_rows() {
   emit largest_number_changed(largest_number());
 }
 
-void task_model::task_changed(task_id id, const task_figures& figures, bool transferring) {
+void task_model::task_changed(task_id id, task_phase phase, const task_figures& figures) {
   show_new_rows();
-  if (transferring)
-    figures_[id] = figures;
+  if (phase == task_phase::ended)
+    live_.erase(id);
   else
-    figures_.erase(id);
+    live_[id] = {phase, figures};
   const int row = row_of(id);
   if (row >= 0) emit dataChanged(index(row, 0), index(row, column_count - 1));
 }
@@ -130,7 +138,7 @@ bool task_model::remove_row(int row) {
     --shown_;
     endRemoveRows();
   }
-  figures_.erase(id);
+  live_.erase(id);
   emit largest_number_changed(largest_number());
   return true;
 }
@@ -144,8 +152,9 @@ task_id task_model::task_at(int row) const {
   return row >= 0 && row < shown_ ? table_.task_at_row(row + 1) : -1;
 }
 
-bool task_model::transferring(int row) const {
-  return figures_.count(task_at(row)) != 0;
+task_phase task_model::phase(int row) const {
+  const auto it = live_.find(task_at(row));
+  return it == live_.end() ? task_phase::ended : it->second.phase;
 }
 
 int task_model::largest_number() const {

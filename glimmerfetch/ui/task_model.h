@@ -23,6 +23,7 @@ class task_model : public QAbstractTableModel {
     total_role,                       // qint64 bytes of the stream
     speed_role,                       // qint64 bytes per second
     seconds_left_role,                // qint64, -1 while unknown
+    phase_role,                       // int, a task_phase: ended for a task of no phase
   };
 
   explicit task_model(task_records& table, QObject* parent = nullptr);
@@ -36,9 +37,9 @@ class task_model : public QAbstractTableModel {
 
   // Shows the table's rows afresh (after the list is loaded).
   void reload();
-  // Task `id` has new texts and figures (the figures count while `transferring`). Rows the table has
-  // gained since are shown first; nothing happens when `id` has no row any more.
-  void task_changed(task_id id, const task_figures& figures, bool transferring);
+  // Task `id` is in `phase` with new texts and figures (the figures count while it transfers or waits to
+  // retry). Rows the table has gained since are shown first; nothing happens when `id` has no row any more.
+  void task_changed(task_id id, task_phase phase, const task_figures& figures);
   // Removes grid row `row` (0 is the first task) from the table and the view.
   bool remove_row(int row);
 
@@ -46,8 +47,8 @@ class task_model : public QAbstractTableModel {
   int row_of(task_id id) const;
   // Task shown in `row`, -1 when the row shows none (the blank row of an empty grid).
   task_id task_at(int row) const;
-  // Whether the task in `row` transfers and shows its figures.
-  bool transferring(int row) const;
+  // The phase of the task in `row`: ended for a task that does not run (or no task).
+  task_phase phase(int row) const;
   // The largest task number (SN) shown, 0 when none.
   int largest_number() const;
 
@@ -60,7 +61,11 @@ class task_model : public QAbstractTableModel {
 
   task_records& table_;
   int shown_ = 0;  // task rows the view knows of; the table may be ahead until its event arrives
-  std::unordered_map<task_id, task_figures> figures_;  // tasks that transfer
+  struct live {
+    task_phase phase = task_phase::ended;
+    task_figures figures;
+  };
+  std::unordered_map<task_id, live> live_;  // tasks that have not ended
 };
 
 }  // namespace gf::ui

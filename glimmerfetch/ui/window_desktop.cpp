@@ -33,9 +33,10 @@ format_choice window_desktop::ask_format(const format_offer& offer) {
   return select.choice();
 }
 
-void window_desktop::task_changed(task_id id, const detail_thing& texts, const task_figures& figures) {
+void window_desktop::task_changed(task_id id, task_phase phase, const detail_thing& texts,
+                                  const task_figures& figures) {
   QMetaObject::invokeMethod(
-      &main_, [main = &main_, id, texts, figures] { main->task_changed(id, texts, figures); },
+      &main_, [main = &main_, id, phase, texts, figures] { main->task_changed(id, phase, texts, figures); },
       Qt::QueuedConnection);
 }
 

@@ -17,7 +17,8 @@ class window_desktop : public task_desktop {
   std::string ask_address() override;
   format_choice ask_format(const format_offer& offer) override;
   // Any thread: the event is queued to the GUI thread and this returns at once.
-  void task_changed(task_id id, const detail_thing& texts, const task_figures& figures) override;
+  void task_changed(task_id id, task_phase phase, const detail_thing& texts,
+                    const task_figures& figures) override;
   void task_ended(task_id id, task_outcome outcome, const detail_thing& texts) override;
   bool wait_for(const std::string& busy_text, const std::function<void()>& work,
                 const std::function<void()>& cancel) override;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "glimmerfetch/downloading/add_task.h"
@@ -28,8 +29,9 @@ class DownloadFixture : public TempFolderTest {
     ASSERT_TRUE(service_.listening());
     settings_.set_runtime_proxy(service_.origin());
     settings_.set_log_enabled(true);
-    env_.start_folder = folder;
-    env_.list_maximum.store(100);
+    session_ = std::make_unique<task_session>(settings_, folder);
+    session_->attach(shell_);
+    session_->list_maximum.store(100);
     // Picks the stream `format` and names the file after the title, as the dialog proposes.
     shell_.choose = [this](const format_offer& offer) {
       format_choice c;
@@ -44,16 +46,15 @@ class DownloadFixture : public TempFolderTest {
     };
   }
   void TearDown() override {
-    for (task_id id = 0; id < next_index_.load(); ++id) row_handles_.stop(id);
-    env_.workers.wait_all();
+    session_.reset();  // stops every task and waits for it
     TempFolderTest::TearDown();
   }
 
   // Adds a task for `id` and returns its index.
   int32_t add(const std::string& id) {
     shell_.addresses.push_back(watch_address(id));
-    NewURLClick(env_);
-    return next_index_.load() - 1;
+    NewURLClick(*session_);
+    return session_->task_count.load() - 1;
   }
   // The file chosen for the n-th accepted format selection, counting from 1.
   std::string chosen_path(std::size_t n) const { return paths_.at(n - 1); }
@@ -77,19 +78,15 @@ class DownloadFixture : public TempFolderTest {
     return out;
   }
   bool wait_until_running(task_id id) {
-    for (int i = 0; i < 3000 && !row_handles_.contains(id); ++i) std::this_thread::sleep_for(10ms);
-    return row_handles_.contains(id);
+    const auto transferring = [&] { return session_->phase_of(id) == task_phase::transferring; };
+    for (int i = 0; i < 3000 && !transferring(); ++i) std::this_thread::sleep_for(10ms);
+    return transferring();
   }
 
   standin::running_service service_;
   scripted_desktop shell_;
   runtime_settings settings_;
-  row_handle_map row_handles_;
-  ListMake list_;
-  task_records table_;
-  running_counter running_;
-  std::atomic<int32_t> next_index_{0};
-  task_environment env_{shell_, settings_, row_handles_, list_, table_, running_, next_index_, ""};
+  std::unique_ptr<task_session> session_;
   int format_ = 0;                  // the stream picked
   std::string file_name_;           // the file name chosen; empty: the title and a running number
   std::vector<std::string> paths_;  // written on the test's thread only: dialogs run there

@@ -17,7 +17,7 @@ using DownloadTest = test::DownloadFixture;
 TEST_F(DownloadTest, ATaskRunsFromTheAddressToDone) {
   const int32_t index = add("sz003000000");
   ASSERT_EQ(index, 0);
-  env_.workers.wait_all();
+  session_->wait_all();
 
   // What the format selection was offered.
   const auto offers = shell_.offers();
@@ -50,8 +50,8 @@ TEST_F(DownloadTest, ATaskRunsFromTheAddressToDone) {
     EXPECT_EQ(std::to_string(f.percent) + " %", events[i].texts.status);
     done = f.done;
   }
-  EXPECT_EQ(table_.row_of(index), 1);
-  EXPECT_EQ(table_.record(index)->status, "Done");
+  EXPECT_EQ(session_->task_table.row_of(index), 1);
+  EXPECT_EQ(session_->task_table.record(index)->status, "Done");
   const auto writes = writes_of(index);
   ASSERT_GE(writes.size(), 2u);
   EXPECT_EQ(writes.front().status, "0 %");
@@ -71,7 +71,7 @@ TEST_F(DownloadTest, ATaskRunsFromTheAddressToDone) {
   EXPECT_FALSE(std::filesystem::exists(chosen_path(1) + ".part.resume"));
 
   // The list entry, the saved list and the log page.
-  const auto entry = list_.find("sz003000000");
+  const auto entry = session_->download_list.find("sz003000000");
   ASSERT_TRUE(entry.has_value());
   EXPECT_TRUE(entry->this_run);
   EXPECT_TRUE(entry->done);
@@ -87,8 +87,8 @@ TEST_F(DownloadTest, ATaskRunsFromTheAddressToDone) {
             std::string::npos);
   EXPECT_NE(read_file(path("log.htm")).find("Generated clip of 3000000 bytes.1"), std::string::npos);
 
-  EXPECT_EQ(running_.value(), 0);
-  EXPECT_FALSE(row_handles_.contains(1));
+  EXPECT_EQ(session_->running_count.value(), 0);
+  EXPECT_FALSE(session_->is_active(1));
   EXPECT_TRUE(shell_.messages().empty());
 }
 
@@ -96,11 +96,11 @@ TEST_F(DownloadTest, AFourthTaskIsRefusedWhileThreeRun) {
   for (int i = 0; i < 3; ++i) {
     add("stall500000");
   }
-  ASSERT_EQ(running_.value(), 3);
+  ASSERT_EQ(session_->running_count.value(), 3);
   for (int32_t i = 0; i < 3; ++i) ASSERT_TRUE(wait_until_running(i));
 
   const int dialogs = shell_.address_dialogs();
-  NewURLClick(env_);
+  NewURLClick(*session_);
   const auto messages = shell_.messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, "3 downloads total.");
@@ -108,9 +108,9 @@ TEST_F(DownloadTest, AFourthTaskIsRefusedWhileThreeRun) {
   EXPECT_EQ(messages[0].dy, 50);
   EXPECT_EQ(shell_.address_dialogs(), dialogs);  // refused before any dialog
 
-  for (task_id id = 0; id < 3; ++id) EXPECT_TRUE(row_handles_.stop(id));
-  env_.workers.wait_all();
-  EXPECT_EQ(running_.value(), 0);
+  for (task_id id = 0; id < 3; ++id) EXPECT_TRUE(session_->stop(id));
+  session_->wait_all();
+  EXPECT_EQ(session_->running_count.value(), 0);
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(writes_of(i).back().status, "Fail");
 }
 
@@ -138,10 +138,11 @@ TEST_F(DownloadTest, AFailedRetrievalShowsOneMessageAndStartsNothing) {
     shell.addresses.push_back(watch_address(c.id));
     runtime_settings settings;
     settings.set_runtime_proxy(c.proxy.empty() ? service_.origin() : c.proxy);
-    task_environment env(shell, settings, row_handles_, list_, table_, running_, next_index_, folder);
+    task_session session(settings, folder);
+    session.attach(shell);
     const std::size_t requests = service_.server().request_count();
 
-    NewURLClick(env);
+    NewURLClick(session);
 
     const auto messages = shell.messages();
     ASSERT_EQ(messages.size(), 1u) << c.name;
@@ -149,8 +150,8 @@ TEST_F(DownloadTest, AFailedRetrievalShowsOneMessageAndStartsNothing) {
     EXPECT_EQ(messages[0].caption, "GlimmerFetch") << c.name;
     EXPECT_TRUE(shell.offers().empty()) << c.name;
     EXPECT_TRUE(shell.events().empty()) << c.name;
-    EXPECT_EQ(running_.value(), 0) << c.name;
-    EXPECT_EQ(next_index_.load(), 0) << c.name;
+    EXPECT_EQ(session.running_count.value(), 0) << c.name;
+    EXPECT_EQ(session.task_count.load(), 0) << c.name;
     if (c.proxy == "127.0.0.1:1") {
       EXPECT_EQ(service_.server().request_count(), requests) << c.name;
     }
@@ -173,13 +174,13 @@ TEST_F(DownloadTest, AnAnswerOfDeeplyNestedEscapesIsABadResponse) {
   settings_.set_runtime_proxy(hostile.origin());
 
   shell_.addresses.push_back(watch_address("sz000001000"));
-  NewURLClick(env_);
+  NewURLClick(*session_);
 
   const auto messages = shell_.messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, "Bad information response\n");
   EXPECT_TRUE(shell_.offers().empty());
-  EXPECT_EQ(running_.value(), 0);
+  EXPECT_EQ(session_->running_count.value(), 0);
 }
 
 TEST_F(DownloadTest, AttemptsThatEndWithoutATaskLeaveNoTrace) {
@@ -199,7 +200,7 @@ TEST_F(DownloadTest, AttemptsThatEndWithoutATaskLeaveNoTrace) {
     auto choose = shell_.choose;
     if (c.cancel_format) shell_.choose = nullptr;
     const std::size_t shown = shell_.messages().size();
-    NewURLClick(env_);
+    NewURLClick(*session_);
     shell_.choose = choose;
     std::vector<std::string> texts;
     for (std::size_t i = shown; i < shell_.messages().size(); ++i) {
@@ -208,8 +209,8 @@ TEST_F(DownloadTest, AttemptsThatEndWithoutATaskLeaveNoTrace) {
     }
     EXPECT_EQ(texts, c.messages) << c.name;
     EXPECT_TRUE(shell_.events().empty()) << c.name;
-    EXPECT_EQ(running_.value(), 0) << c.name;
-    EXPECT_EQ(next_index_.load(), 0) << c.name;
+    EXPECT_EQ(session_->running_count.value(), 0) << c.name;
+    EXPECT_EQ(session_->task_count.load(), 0) << c.name;
   }
   // The address followed by a line break still reached the format selection.
   EXPECT_EQ(shell_.offers().size(), 1u);
@@ -229,17 +230,17 @@ TEST_F(DownloadTest, StreamsThatCannotBeFetchedEndFailWithoutAFile) {
   int32_t index = 0;
   for (const auto& c : cases) {
     add(c.id);
-    env_.workers.wait_all();
+    session_->wait_all();
     const auto writes = writes_of(index);
     ASSERT_EQ(writes.size(), 1u) << c.name;
     EXPECT_EQ(writes[0].status, "Fail") << c.name;
     EXPECT_EQ(writes[0].bytes, "") << c.name;
-    EXPECT_EQ(table_.row_of(index), index + 1) << c.name;
-    const auto entry = list_.find(c.id);
+    EXPECT_EQ(session_->task_table.row_of(index), index + 1) << c.name;
+    const auto entry = session_->download_list.find(c.id);
     ASSERT_TRUE(entry.has_value()) << c.name;
     EXPECT_FALSE(entry->done) << c.name;
     EXPECT_EQ(entry->finish_time.size(), 19u) << c.name;
-    EXPECT_EQ(running_.value(), 0) << c.name;
+    EXPECT_EQ(session_->running_count.value(), 0) << c.name;
     ++index;
   }
   // Neither a file nor a partial file: only the list and the log page.
@@ -251,21 +252,21 @@ TEST_F(DownloadTest, AStoppedTaskEndsFailAndKeepsItsPartialFile) {
   const int32_t index = add("stall500000");
   ASSERT_TRUE(wait_until_running(index));
   ASSERT_TRUE(shell_.wait_for_event([](const auto& w) { return w.texts.status == "50 %"; }));
-  EXPECT_TRUE(row_handles_.stop(index));
-  env_.workers.wait_all();
+  EXPECT_TRUE(session_->stop(index));
+  session_->wait_all();
 
   EXPECT_EQ(writes_of(index).back().status, "Fail");
   EXPECT_EQ(shell_.events().back().outcome, task_outcome::stopped);
   EXPECT_TRUE(holds_stream_start(1, 250000, ".part"));
   EXPECT_FALSE(std::filesystem::exists(chosen_path(1)));
-  EXPECT_FALSE(list_.find("stall500000")->done);
-  EXPECT_EQ(running_.value(), 0);
+  EXPECT_FALSE(session_->download_list.find("stall500000")->done);
+  EXPECT_EQ(session_->running_count.value(), 0);
 }
 
 TEST_F(DownloadTest, ASilentStreamTimesOutAndIsStopped) {
-  env_.idle_limit = 300ms;
+  session_->idle_limit = 300ms;
   const int32_t index = add("stall500000");
-  env_.workers.wait_all();
+  session_->wait_all();
 
   const auto writes = writes_of(index);
   EXPECT_EQ(writes.back().status, "Time out");
@@ -273,16 +274,16 @@ TEST_F(DownloadTest, ASilentStreamTimesOutAndIsStopped) {
   EXPECT_EQ(shell_.events().back().outcome, task_outcome::timed_out);
   EXPECT_TRUE(holds_stream_start(1, 250000, ".part"));
   EXPECT_FALSE(std::filesystem::exists(chosen_path(1)));
-  EXPECT_FALSE(row_handles_.contains(index));
-  EXPECT_EQ(running_.value(), 0);
+  EXPECT_FALSE(session_->is_active(index));
+  EXPECT_EQ(session_->running_count.value(), 0);
 }
 
 TEST_F(DownloadTest, ATransferThatKeepsReceivingIsNeverTimedOut) {
   // Two seconds of 1 KiB pieces move a 1 MB stream by under one percent a second: only the bytes
   // arriving show that it lives.
-  env_.idle_limit = 500ms;
+  session_->idle_limit = 500ms;
   const int32_t index = add("slow1000000");
-  env_.workers.wait_all();
+  session_->wait_all();
 
   const auto writes = writes_of(index);
   EXPECT_EQ(writes.back().status, "Done");
@@ -293,21 +294,21 @@ TEST_F(DownloadTest, ATransferThatKeepsReceivingIsNeverTimedOut) {
 // The task keeps its identity when rows above it go: its record moves up, its events keep its id.
 TEST_F(DownloadTest, ATaskKeepsItsIdentityWhenARowAboveIsDeleted) {
   add("sz000001024");
-  env_.workers.wait_all();
+  session_->wait_all();
   const task_id id = add("stall500000");
   ASSERT_TRUE(wait_until_running(id));
-  ASSERT_EQ(table_.row_of(id), 2);
+  ASSERT_EQ(session_->task_table.row_of(id), 2);
 
-  ASSERT_TRUE(table_.remove_row(1));
-  EXPECT_EQ(table_.row_of(id), 1);
-  EXPECT_TRUE(row_handles_.stop(id));
-  env_.workers.wait_all();
+  ASSERT_TRUE(session_->task_table.remove_row(1));
+  EXPECT_EQ(session_->task_table.row_of(id), 1);
+  EXPECT_TRUE(session_->stop(id));
+  session_->wait_all();
 
   const auto events = shell_.events_of(id);
   ASSERT_TRUE(events.back().ended);
   EXPECT_EQ(events.back().texts.sn, "2");
-  EXPECT_EQ(table_.record(id)->status, "Fail");
-  EXPECT_EQ(table_.task_at_row(1), id);
+  EXPECT_EQ(session_->task_table.record(id)->status, "Fail");
+  EXPECT_EQ(session_->task_table.task_at_row(1), id);
 }
 
 }  // namespace

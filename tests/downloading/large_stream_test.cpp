@@ -72,10 +72,10 @@ TEST_F(LargeStreamTest, AStreamPast4GiBIsResumedPast2GiBAndPast4GiBIntoAWholeFil
     const auto start = steady::now();
     const task_id task = add(id);
     if (stop_past > 0) {
-      while (length_of(part) <= stop_past && running_.value() > 0) std::this_thread::sleep_for(2ms);
-      row_handles_.stop(task);
+      while (length_of(part) <= stop_past && session_->running_count.value() > 0) std::this_thread::sleep_for(2ms);
+      session_->stop(task);
     }
-    env_.workers.wait_all();
+    session_->wait_all();
     transferring += steady::now() - start;
     const std::int64_t now = std::filesystem::exists(part) ? length_of(part) : length_of(target);
     transferred += now - kept;
@@ -102,7 +102,7 @@ TEST_F(LargeStreamTest, AStreamPast4GiBIsResumedPast2GiBAndPast4GiBIntoAWholeFil
     EXPECT_GE(e.figures.percent, percent);
     percent = e.figures.percent;
   }
-  EXPECT_EQ(list_.find(id)->percent, 100);
+  EXPECT_EQ(session_->download_list.find(id)->percent, 100);
   // Each resumed attempt asked only for the rest.
   std::vector<std::string> ranges;
   for (const auto& r : service_.server().requests())

@@ -39,7 +39,7 @@ class ResumeTest : public DownloadFixture {
   }
   task_outcome run(const std::string& id) {
     const task_id task = add(id);
-    env_.workers.wait_all();
+    session_->wait_all();
     return shell_.events_of(task).back().outcome;
   }
 };
@@ -75,7 +75,7 @@ TEST_F(ResumeTest, AnInterruptedDownloadContinuesFromItsPartialFile) {
       EXPECT_EQ(e.figures.total, size);
     }
   }
-  EXPECT_EQ(table_.record(1)->status, "Done");
+  EXPECT_EQ(session_->task_table.record(1)->status, "Done");
   EXPECT_FALSE(std::filesystem::exists(target + ".part"));
   EXPECT_FALSE(std::filesystem::exists(target + ".part.resume"));
 }
@@ -155,13 +155,13 @@ TEST_F(ResumeTest, AStopBetweenRequestsIsNotLost) {
     const std::size_t requests = stream_ranges(id).size();
 
     const worker_step step = c.step;
-    env_.at_step = [this, step](task_id task, worker_step reached) {
+    session_->at_step = [this, step](task_id task, worker_step reached) {
       if (reached == step) {
-        EXPECT_TRUE(row_handles_.stop(task));
+        EXPECT_TRUE(session_->stop(task));
       }
     };
     EXPECT_EQ(run(id), task_outcome::stopped);
-    env_.at_step = nullptr;
+    session_->at_step = nullptr;
     EXPECT_EQ(stream_ranges(id).size(), requests + c.requests);
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_EQ(read_file(target + ".part"), earlier);
@@ -181,18 +181,18 @@ TEST_F(ResumeTest, ASecondTaskOnAFileInUseIsRefused) {
     file_name_ = name;
     const std::size_t requests = service_.server().request_count();
     shell_.addresses.push_back(test::watch_address("sz000001000"));
-    NewURLClick(env_);
+    NewURLClick(*session_);
     const auto messages = shell_.messages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().text, "\"" +
                                         path("clip.webm" + std::string(name == "clip.webm" ? "" : ".part")) +
                                         "\" is being downloaded by another task.");
     EXPECT_EQ(service_.server().request_count(), requests + 1);  // the video information only
-    EXPECT_EQ(next_index_.load(), 1);
-    EXPECT_EQ(running_.value(), 1);
+    EXPECT_EQ(session_->task_count.load(), 1);
+    EXPECT_EQ(session_->running_count.value(), 1);
   }
-  EXPECT_TRUE(row_handles_.stop(first));
-  env_.workers.wait_all();
+  EXPECT_TRUE(session_->stop(first));
+  session_->wait_all();
   // Once the first has ended the file is free again.
   file_name_ = "clip.webm";
   EXPECT_EQ(run("sz000001000"), task_outcome::done);

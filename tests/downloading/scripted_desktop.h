@@ -25,6 +25,7 @@ class scripted_desktop : public task_desktop {
   struct task_event {
     task_id id = 0;
     bool ended = false;
+    task_phase phase = task_phase::ended;
     detail_thing texts;
     task_figures figures;
     task_outcome outcome = task_outcome::failed;
@@ -58,14 +59,15 @@ class scripted_desktop : public task_desktop {
     }
     return choose ? choose(offer) : format_choice{};
   }
-  void task_changed(task_id id, const detail_thing& texts, const task_figures& figures) override {
+  void task_changed(task_id id, task_phase phase, const detail_thing& texts,
+                    const task_figures& figures) override {
     const std::lock_guard lock(guard_);
-    events_.push_back({id, false, texts, figures});
+    events_.push_back({id, false, phase, texts, figures});
     changed_.notify_all();
   }
   void task_ended(task_id id, task_outcome outcome, const detail_thing& texts) override {
     const std::lock_guard lock(guard_);
-    events_.push_back({id, true, texts, {}, outcome});
+    events_.push_back({id, true, task_phase::ended, texts, {}, outcome});
     changed_.notify_all();
   }
 

@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "glimmerfetch/downloading/task_session.h"
 #include "glimmerfetch/tasks/List_make.h"
+#include "kovel/Kv.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -72,7 +74,6 @@ TEST_F(TaskStateFiles, WorkersAndTheWindowShareTheStateSafely) {
   const std::string list_file = path("glimmerfetch.lst");
   ListMake list(&fixed_time);
   gf::task_records table;
-  gf::row_handle_map handles;
   gf::running_counter running;
   std::atomic<int32_t> next_index{0};
   std::atomic<int> workers_left{3};
@@ -93,14 +94,11 @@ TEST_F(TaskStateFiles, WorkersAndTheWindowShareTheStateSafely) {
         list.set_file(id, id + ".mp4", "/v");
         list.set_bytes(id, "1 Bytes");
         list.set_length_text(id, "0:01");
-        kv_handle handle{};
-        handles.set(index + 1, &handle);
         for (int32_t p = 0; p <= 100; p += 10) {
           list.set_percent(id, p);
           record.status = std::to_string(p) + " %";
           table.update(index, record);
         }
-        handles.clear(index + 1);
         list.set_done(id, t % 2 == 0);
         list.set_finish_time(id);
         if (t % 8 == 0) {
@@ -116,8 +114,6 @@ TEST_F(TaskStateFiles, WorkersAndTheWindowShareTheStateSafely) {
     int32_t last_saved = -1;
     while (workers_left.load() > 0) {
       const int32_t newest = next_index.load();
-      handles.stop(newest);
-      (void)handles.contains(newest - 1);
       if (table.row_count() > 2) table.remove_row(1);
       list.remove_entry("video1-" + std::to_string(newest % 5));
       (void)list.render_log();
@@ -150,20 +146,23 @@ TEST_F(TaskStateFiles, WorkersAndTheWindowShareTheStateSafely) {
 
 // A stop may race with the end of the transfer: the handle it writes into must still be alive.
 TEST(TaskStateUnderThreads, StopNeverTouchesAWithdrawnHandle) {
-  gf::row_handle_map handles;
+  gf::runtime_settings settings;
+  gf::task_session session(settings, "");
   std::atomic<bool> finished{false};
   std::thread transfer([&] {
     for (int i = 0; i < 2000; ++i) {
       auto handle = std::make_unique<kv_handle>();
-      handles.set(1, handle.get());
-      handles.clear(1);
+      if (session.publish(1, handle.get())) session.withdraw(1, handle.get());
       handle.reset();  // released only after being withdrawn, as the transfer does
     }
     finished.store(true);
   });
-  while (!finished.load()) handles.stop(1);
+  while (!finished.load()) session.stop(1);
   transfer.join();
-  EXPECT_FALSE(handles.contains(1));
+  // Once stopped, the task publishes no further request.
+  ASSERT_TRUE(session.stop(1));
+  kv_handle late{};
+  EXPECT_FALSE(session.publish(1, &late));
 }
 
 }  // namespace

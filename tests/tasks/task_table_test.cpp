@@ -74,25 +74,4 @@ TEST(RunningCounter, StaysBetweenZeroAndTheLimit) {
   EXPECT_EQ(running.value(), 0);
 }
 
-TEST(RowHandleMap, StopReachesOnlyAPublishedHandle) {
-  gf::row_handle_map handles;
-  kv_handle running{};
-  kv_handle ended{};
-
-  EXPECT_FALSE(handles.stop(1));  // no transfer under that number: nothing happens
-
-  handles.set(1, &running);
-  handles.set(2, &ended);
-  handles.clear(2);
-  EXPECT_TRUE(handles.contains(1));
-  EXPECT_FALSE(handles.contains(2));
-  EXPECT_TRUE(handles.stop(1));
-  EXPECT_FALSE(handles.stop(2));
-  EXPECT_EQ(running.stop, 1);
-  EXPECT_EQ(ended.stop, 0);
-
-  handles.set(1, nullptr);
-  EXPECT_FALSE(handles.contains(1));
-}
-
 }  // namespace

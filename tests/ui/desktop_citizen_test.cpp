@@ -102,7 +102,7 @@ TEST_F(DesktopCitizenTest, AHandedOverAddressIsOfferedInTheDialogBesideTheWindow
   start();
   single_instance first(QString::fromStdString(folder));
   ASSERT_TRUE(first.claim());
-  ASSERT_TRUE(first.listen([this](const QString& address) { main().take_handed_over_address(address); }));
+  ASSERT_TRUE(first.listen([this](const QString& address) { main().intake().take_handed_over(address); }));
   QString offered;
   QPoint dialog_at;
   test::modal_script script;
@@ -121,7 +121,7 @@ TEST_F(DesktopCitizenTest, AHandedOverAddressIsOfferedInTheDialogBesideTheWindow
 
   EXPECT_EQ(offered, "https://youtu.be/dQw4w9WgXcQ");
   EXPECT_EQ(dialog_at, main().frameGeometry().topLeft() + QPoint(100, 100));
-  EXPECT_EQ(running_.value(), 0);
+  EXPECT_EQ(session().running_count.value(), 0);
   EXPECT_EQ(main().grid_row_count(), 2);
 }
 
@@ -168,7 +168,7 @@ TEST_F(DesktopCitizenTest, AnAddressArrivingDuringAnAttemptWaitsForItAndRunsOnce
         // The retrieval now waits for the silent service; meanwhile another address arrives, and the
         // person presses Ctrl+N too.
         QTimer::singleShot(0, &main(), [this] {
-          main().take_handed_over_address("bbbbbbbbbbb");
+          main().intake().take_handed_over("bbbbbbbbbbb");
           QTest::keyClick(&main(), Qt::Key_N, Qt::ControlModifier);
         });
       })
@@ -183,14 +183,14 @@ TEST_F(DesktopCitizenTest, AnAddressArrivingDuringAnAttemptWaitsForItAndRunsOnce
         offered << down->YoutubeURL->toPlainText();
         w->close();
       });
-  main().offer_address("aaaaaaaaaaa");
+  main().intake().offer("aaaaaaaaaaa");
   EXPECT_TRUE(QTest::qWaitFor([&] { return script.done(); }, 10000));
   QTest::qWait(300);  // room for a wrongly repeated offer to show up
 
   EXPECT_TRUE(script.done());
   EXPECT_EQ(script.unscripted, 0);
   EXPECT_EQ(offered, (QStringList{"aaaaaaaaaaa", "bbbbbbbbbbb"}));
-  EXPECT_EQ(running_.value(), 0);
+  EXPECT_EQ(session().running_count.value(), 0);
 }
 
 // An address handed over while another of the window's dialogs is open waits until it is closed.
@@ -204,7 +204,7 @@ TEST_F(DesktopCitizenTest, AHandedOverAddressWaitsForAnOpenDialog) {
       .then([&](QWidget* w) {
         about = qobject_cast<TAboutForm*>(w);
         ASSERT_NE(about, nullptr) << w->metaObject()->className();
-        main().take_handed_over_address("ccccccccccc");
+        main().intake().take_handed_over("ccccccccccc");
         QTimer::singleShot(300, w, [w] { w->close(); });
       })
       .then([&](QWidget* w) {

@@ -92,7 +92,7 @@ TEST_F(MainWindowTest, StartUpShowsTheListFileOldestFirst) {
   EXPECT_EQ(row_texts(1), (QStringList{"1", "First clip", "Done", "1.51 KB"}));
   EXPECT_EQ(row_texts(2), (QStringList{"2", "Second clip", "Fail", "0 Bytes"}));
   EXPECT_EQ(row_texts(3), (QStringList{"3", "Third/clip", "Done", "2.90 MB"}));
-  EXPECT_EQ(task_count_.load(), 3);
+  EXPECT_EQ(session().task_count.load(), 3);
   EXPECT_EQ(grid().model()->headerData(0, Qt::Horizontal).toString(), "SN");
   EXPECT_EQ(grid().model()->headerData(3, Qt::Horizontal).toString(), "Bytes");
   EXPECT_EQ(main().windowTitle(), "GlimmerFetch");
@@ -113,7 +113,7 @@ TEST_F(MainWindowTest, ABadCapacityIsReportedAtStartAndKeepsTheWindowOpenAtClose
   start();
   EXPECT_EQ(at_start, "'abc' is not a valid integer value");
   EXPECT_EQ(main().grid_row_count(), 2);  // the list was not loaded
-  EXPECT_EQ(list_.size(), 0u);
+  EXPECT_EQ(session().download_list.size(), 0u);
 
   std::filesystem::remove(path("glimmerfetch.lst"));
   EXPECT_FALSE(main().close());
@@ -150,7 +150,7 @@ TEST_P(DeleteFromList, FollowsTheConfirmationAndTheRunningRule) {
   start();
   select_row(std::max(c.selected, 1));
   if (c.selected == 0) grid().setCurrentIndex({});  // the button stays enabled, no row is current
-  if (c.running) running_.try_raise(running_limit);
+  if (c.running) session().running_count.try_raise(running_limit);
 
   QString message;
   test::modal_script script;
@@ -172,7 +172,7 @@ TEST_P(DeleteFromList, FollowsTheConfirmationAndTheRunningRule) {
   QStringList titles;
   for (int r = 1; r < main().grid_row_count(); ++r) titles << cell(r, 1);
   EXPECT_EQ(titles, c.left);
-  if (c.running) running_.lower();
+  if (c.running) session().running_count.lower();
   ASSERT_TRUE(main().close());
   const std::string saved = read_file(path("glimmerfetch.lst"));
   for (int i = 1; i <= c.rows; ++i) {
@@ -197,11 +197,13 @@ TEST_F(MainWindowTest, MenusAndButtonsFollowTheSelectedRowsState) {
   EXPECT_FALSE(main().StopDownloadBtn->isEnabled());
   EXPECT_FALSE(main().DelDownloadBtn->isEnabled());
 
-  // Row 1 transfers (it has a handle), row 2 has ended, row 3 waits for its worker.
+  // Row 1 transfers (its request is published), row 2 has ended, row 3 asks for its size.
   kv_handle fake{};
-  main().row_handles().set(0, &fake);
-  table_.update(2, {"", "Grabing, stand by please...", "", "", ""});
-  main().task_changed(2, {"", "Grabing, stand by please...", "", "", ""}, {});
+  kv_handle sizing{};
+  ASSERT_TRUE(session().publish(0, &fake));
+  ASSERT_TRUE(session().publish(2, &sizing));
+  session().task_table.update(2, {"", "Grabing, stand by please...", "", "", ""});
+  main().task_changed(2, task_phase::sizing, {"", "Grabing, stand by please...", "", "", ""}, {});
 
   struct expectation {
     int row;
@@ -210,7 +212,7 @@ TEST_F(MainWindowTest, MenusAndButtonsFollowTheSelectedRowsState) {
   const expectation cases[] = {
       {1, true, true, true, false, true},
       {2, false, true, true, true, false},
-      {3, false, true, true, false, false},
+      {3, true, true, true, false, true},
   };
   for (const expectation& e : cases) {
     SCOPED_TRACE(e.row);
@@ -227,8 +229,10 @@ TEST_F(MainWindowTest, MenusAndButtonsFollowTheSelectedRowsState) {
   // Stop on the transferring row asks its transfer to end.
   select_row(1);
   main().StopDownClick();
-  EXPECT_EQ(fake.stop, 1);
-  main().row_handles().clear(0);
+  EXPECT_GT(fake.stop, 0);
+  EXPECT_EQ(sizing.stop, 0);
+  session().withdraw(0, &fake);
+  session().withdraw(2, &sizing);
 }
 
 TEST_F(MainWindowTest, DownloadAgainOpensTheAddressDialogWithTheWatchPage) {
@@ -342,7 +346,7 @@ TEST_F(MainWindowTest, GivingUpOnASilentServiceEndsTheAttemptQuietly) {
   EXPECT_TRUE(script.done());
   EXPECT_EQ(busy, "Retrieving video information...");
   EXPECT_EQ(script.unscripted, 0);
-  EXPECT_EQ(running_.value(), 0);
+  EXPECT_EQ(session().running_count.value(), 0);
   EXPECT_EQ(row_texts(1), (QStringList{"", "", "", ""}));
 }
 
@@ -426,8 +430,8 @@ TEST_F(MainWindowTest, TaskEventsFindTheirRowAndShowTheFigures) {
   // Task 2 (SN "3") now sits in row 2.
   constexpr std::int64_t mb = 1024 * 1024;
   const detail_thing running{"3", "/videos/Third.webm", "27 %", "45.0 MB", "ccccccccccc"};
-  table_.update(2, running);
-  main().task_changed(2, running, {27, 12 * mb + 314573, 45 * mb, 2 * mb + 104858});
+  session().task_table.update(2, running);
+  main().task_changed(2, task_phase::transferring, running, {27, 12 * mb + 314573, 45 * mb, 2 * mb + 104858});
   const QString progress = "12.3 MB of 45.0 MB, 2.1 MB/s, 0:16 left";
   EXPECT_EQ(row_texts(2), (QStringList{"3", "/videos/Third.webm", "27 %", "45.0 MB"}));
   for (int c = 0; c < 4; ++c) EXPECT_EQ(at(2, c).data(Qt::ToolTipRole).toString(), progress) << c;
@@ -441,7 +445,7 @@ TEST_F(MainWindowTest, TaskEventsFindTheirRowAndShowTheFigures) {
 
   detail_thing ended = running;
   ended.status = "Done";
-  table_.update(2, ended);
+  session().task_table.update(2, ended);
   main().set_end_notice(nullptr);
   main().task_ended(2, task_outcome::done, ended);
   EXPECT_EQ(cell(2, 2), "Done");
@@ -456,13 +460,15 @@ TEST_F(MainWindowTest, StopTurnsOffWhenTheSelectedTaskEnds) {
   write_file(path("glimmerfetch.lst"), three_entries);
   start();
   kv_handle fake{};
-  main().row_handles().set(1, &fake);
+  ASSERT_TRUE(session().publish(1, &fake));
+  main().task_changed(1, task_phase::transferring, *session().task_table.record(1), {});
   select_row(2);
   EXPECT_TRUE(main().StopDownloadBtn->isEnabled());
 
-  main().row_handles().clear(1);  // the transfer withdraws its handle before the task ends
+  session().withdraw(1, &fake);  // the transfer withdraws its handle before the task ends
+  session().set_phase(1, task_phase::ended);
   main().set_end_notice(nullptr);
-  main().task_ended(1, task_outcome::failed, *table_.record(1));
+  main().task_ended(1, task_outcome::failed, *session().task_table.record(1));
   EXPECT_FALSE(main().StopDownloadBtn->isEnabled());
 }
 
@@ -503,13 +509,13 @@ TEST_F(MainWindowTest, ATaskEndingInTheBackgroundIsToldToTheDesktop) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
   for (const task_outcome outcome :
        {task_outcome::done, task_outcome::failed, task_outcome::timed_out, task_outcome::stopped})
-    main().task_ended(0, outcome, *table_.record(0));
+    main().task_ended(0, outcome, *session().task_table.record(0));
   EXPECT_EQ(told, (QStringList{"First clip: 0", "First clip: 1", "First clip: 2"}));
 
   main().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
   told.clear();
-  main().task_ended(0, task_outcome::done, *table_.record(0));
+  main().task_ended(0, task_outcome::done, *session().task_table.record(0));
   EXPECT_TRUE(told.isEmpty());
 }
 
@@ -528,13 +534,13 @@ TEST_F(MainWindowTest, ASecondTaskOnAFileInUseIsRefused) {
     EXPECT_TRUE(script.done());
   };
   add(nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return main().row_handles().contains(0); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session().phase_of(0) == task_phase::transferring; }, 10000));
   QString message;
   add(&message);
   EXPECT_EQ(message, "\"" + QString::fromStdString(path("Generated clip of 500000 bytes.webm")) +
                          "\" is being downloaded by another task.");
   EXPECT_EQ(main().grid_row_count(), 2);
-  EXPECT_EQ(running_.value(), 1);
+  EXPECT_EQ(session().running_count.value(), 1);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // drive the main window; tasks still running at the end are stopped and waited for.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -19,11 +18,8 @@ class ProgramTest : public TempFolderTest {
     write_config();
   }
   void TearDown() override {
-    if (windows_) {
-      for (task_id id = 0; id < task_count_.load(); ++id) windows_->main.row_handles().stop(id);
-      windows_->main.environment().workers.wait_all();
-      windows_.reset();
-    }
+    windows_.reset();
+    session_.reset();  // stops every task and waits for it
     TempFolderTest::TearDown();
   }
 
@@ -37,18 +33,17 @@ class ProgramTest : public TempFolderTest {
 
   // Makes the windows in start-up order and shows the main one.
   ui::program_windows& open_windows() {
-    windows_ = std::make_unique<ui::program_windows>(
-        folder, ui::task_state{list_, table_, running_, task_count_, settings_});
+    session_ = std::make_unique<task_session>(settings_, folder);
+    windows_ = std::make_unique<ui::program_windows>(*session_, settings_);
     windows_->main.show();
     return *windows_;
   }
   ui::TGF_MainForm& main() { return windows_->main; }
 
-  ListMake list_;
-  task_records table_;
-  running_counter running_;
-  std::atomic<int32_t> task_count_{0};
+  task_session& session() { return *session_; }
+
   runtime_settings settings_;
+  std::unique_ptr<task_session> session_;
   std::unique_ptr<ui::program_windows> windows_;
 };
 

@@ -31,13 +31,13 @@ TEST(TaskModel, FollowsTheRecordsAsTasksArriveChangeAndGo) {
 
   // Rows the table gained show with the first event; the blank row becomes the first task's.
   for (task_id id = 0; id < 3; ++id) table.append(id, texts(id, "Done"));
-  model.task_changed(2, {}, false);
+  model.task_changed(2, task_phase::ended, {});
   EXPECT_EQ(ids(), (std::vector<task_id>{0, 1, 2}));
   EXPECT_EQ(widest, 3);
 
   // A running task shows its figures only while it transfers.
   table.append(7, texts(7, "37 %"));
-  model.task_changed(7, {37, 370, 1000, 100}, true);
+  model.task_changed(7, task_phase::transferring, {37, 370, 1000, 100});
   EXPECT_EQ(model.row_of(7), 3);
   EXPECT_EQ(model.index(3, task_model::status_column).data().toString(), "37 %");
   EXPECT_EQ(model.index(3, 0).data(task_model::percent_role).toInt(), 37);
@@ -50,7 +50,7 @@ TEST(TaskModel, FollowsTheRecordsAsTasksArriveChangeAndGo) {
   ASSERT_TRUE(model.remove_row(0));
   EXPECT_EQ(ids(), (std::vector<task_id>{2, 7}));
   table.update(7, texts(7, "Done"));
-  model.task_changed(7, {}, false);
+  model.task_changed(7, task_phase::ended, {});
   EXPECT_EQ(model.index(1, task_model::status_column).data().toString(), "Done");
   EXPECT_FALSE(model.index(1, 0).data(task_model::percent_role).isValid());
 
@@ -59,7 +59,7 @@ TEST(TaskModel, FollowsTheRecordsAsTasksArriveChangeAndGo) {
   EXPECT_EQ(widest, 3);
   ASSERT_TRUE(model.remove_row(0));
   EXPECT_FALSE(model.remove_row(0));
-  model.task_changed(7, {50, 500, 1000, 100}, true);
+  model.task_changed(7, task_phase::transferring, {50, 500, 1000, 100});
   EXPECT_EQ(model.rowCount(), 1);
   EXPECT_EQ(model.task_at(0), -1);
 
