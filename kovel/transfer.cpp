@@ -136,6 +136,13 @@ std::int64_t parse_length(std::string_view text, bool& exact) {
   return value;
 }
 
+// Cuts the file to `keep` bytes when it is longer; false when that fails.
+bool cut_beyond(int fd, std::int64_t keep) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  return info.st_size <= keep || ::ftruncate(fd, static_cast<off_t>(keep)) == 0;
+}
+
 // At the head of the final answer of a ranged run: which bytes of the file stay, and where the body
 // goes. False when the run ends here (range refused, or the file could not be cut).
 bool settle_range(run& state) {
@@ -149,8 +156,9 @@ bool settle_range(run& state) {
     }
     keep = state.offset;
   }
-  // Cut to what stays: a 200 starts the file over, and a longer file must not keep a stale tail.
-  if (::ftruncate(state.fd, static_cast<off_t>(keep)) != 0 ||
+  // Cut to what stays: a 200 starts the file over, and a longer file must not keep a stale tail. Only a
+  // longer file is cut: ext4 flushes a file cut to zero whole when it is closed.
+  if (!cut_beyond(state.fd, keep) ||
       ::lseek(state.fd, static_cast<off_t>(keep), SEEK_SET) != static_cast<off_t>(keep)) {
     state.failed = true;
     return false;
@@ -415,7 +423,12 @@ bool start_stream(kv_handle* h, const char* path, file_closer& file, std::int64_
   }
   int32_t reason = KV_END_WRITE;
   if (offset == 0) {
-    file.fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Not O_TRUNC: a new or empty file must not be cut to zero (see cut_beyond), an older one is.
+    file.fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (file.fd >= 0 && !cut_beyond(file.fd, 0)) {
+      ::close(file.fd);
+      file.fd = -1;
+    }
   } else {
     file.fd = ::open(path, O_WRONLY | O_CLOEXEC);
     // No file, or a shorter one, cannot hold the prefix the caller says is there.
