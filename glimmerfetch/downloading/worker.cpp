@@ -346,9 +346,9 @@ class worker {
     store([&] { return s_.download_list.set_done(video_id, outcome == task_outcome::done); });
     store([&] { return s_.download_list.set_finish_time(video_id); });
     s_.task_table.update(id_, record_);
-    s_.set_phase(id_, task_phase::ended);
-    s_.shell().task_ended(id_, outcome, record_);
+    // Free before the end is told, so whoever hears of it finds the file and a slot free.
     s_.worker_ended(id_, path_);
+    s_.shell().task_ended(id_, outcome, record_);
     if (s_.settings().log_enabled()) s_.download_list.write_log(s_.start_folder() + "/log.htm");
     if (const int32_t limit = s_.list_maximum.load(); limit >= 0)
       s_.download_list.save_list(s_.start_folder() + "/glimmerfetch.lst", limit);

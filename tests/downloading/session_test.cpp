@@ -227,7 +227,7 @@ TEST_F(SessionTest, RefusalsFullDisksAndTheUsersStopAreNeverRetried) {
   const task_id blocked = add(unwritable);
   ASSERT_TRUE(ended(blocked));
   EXPECT_EQ(outcome_of(blocked), task_outcome::failed);
-  EXPECT_EQ(service_.stream_ranges(unwritable).size(), 2u);  // size, one transfer
+  EXPECT_EQ(service_.stream_ranges(unwritable).size(), 1u);  // the size; the file fails before traffic
 
   file_name_ = "stopped.webm";
   const task_id stopped = add("stall500000");

@@ -21,6 +21,7 @@
 #include "glimmerfetch/ui/Down_form.h"
 #include "glimmerfetch/ui/Option.h"
 #include "glimmerfetch/ui/Search_form.h"
+#include "glimmerfetch/ui/address_intake.h"
 #include "glimmerfetch/ui/program.h"
 #include "glimmerfetch/ui/single_instance.h"
 #include "tests/ui/modal_script.h"

@@ -28,6 +28,7 @@
 #include "glimmerfetch/ui/Select.h"
 #include "glimmerfetch/ui/program.h"
 #include "glimmerfetch/ui/task_model.h"
+#include "kovel/Kv.h"
 #include "tests/ui/modal_script.h"
 #include "tests/ui/program_fixture.h"
 #include "tools/loopback/server.h"
