@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "glimmerfetch/downloading/resume.h"
 #include "glimmerfetch/ui/About.h"
 #include "glimmerfetch/ui/Confirm.h"
 #include "glimmerfetch/ui/Down_form.h"
@@ -454,6 +455,60 @@ TEST_F(MainWindowTest, TaskEventsFindTheirRowAndShowTheFigures) {
   EXPECT_EQ(at(2, 1).data(Qt::ToolTipRole).toString(), "/videos/Third.webm");
   EXPECT_FALSE(at(2, 2).data(Qt::ToolTipRole).isValid());
   EXPECT_EQ(at(2, 2).data(Qt::AccessibleTextRole).toString(), "Done");
+}
+
+// The row menu keeps its four items first; Resume follows them and is there only for a broken-off
+// download whose partial file is still there.
+TEST_F(MainWindowTest, ResumeIsOfferedForABrokenOffRowWithItsPartialFile) {
+  write_file(path("glimmerfetch.lst"), three_entries);
+  // The second video broke off earlier: its partial file and record lie in the save folder.
+  write_file(path("Second clip.webm.part"), "12345");
+  ASSERT_TRUE(write_resume_record(path("Second clip.webm"), {"bbbbbbbbbbb", "video:webm , 640x360", 100}));
+  start();
+
+  QStringList items;
+  for (QAction* item : main().PopupMenu2->actions()) items << item->text();
+  EXPECT_EQ(items, (QStringList{"Stop download", "Delete from list", "Open folder", "Download this again", "Resume"}));
+  const struct {
+    int row;
+    bool resume;
+  } cases[] = {{1, false}, {2, true}, {3, false}};
+  for (const auto& c : cases) {
+    select_row(c.row);
+    main().AdvStringGrid1MouseDown(QPoint(10, 10));
+    main().PopupMenu2->hide();
+    EXPECT_EQ(main().Resume->isEnabled(), c.resume) << c.row;
+  }
+  std::filesystem::remove(path("Second clip.webm.part"));
+  select_row(2);
+  EXPECT_FALSE(main().Resume->isEnabled());
+}
+
+// A task waiting in line can be stopped, and deleted without a question, while another runs.
+TEST_F(MainWindowTest, AQueuedRowShowsQueuedAndGoesWithoutAQuestion) {
+  start();
+  settings_.set_queue_downloads(true);
+  settings_.set_max_downloads(1);
+  ASSERT_TRUE(session().running_count.try_raise(1));  // the one slot is taken
+  download_request request;
+  request.video.video_id = "ddddddddddd";
+  request.video.formats.push_back({"http://127.0.0.1:9/stream", "video/webm", "", "640x360"});
+  request.stream = 0;
+  request.folder = folder;
+  request.file_name = "queued.webm";
+  const auto id = session().start_download(request, false);
+  ASSERT_TRUE(id.has_value());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main().grid_row_count() == 2 && cell(1, 2) == "Queued"; }, 5000));
+  EXPECT_EQ(at(1, 2).data(task_model::phase_role).toInt(), static_cast<int>(task_phase::queued));
+
+  select_row(1);
+  EXPECT_TRUE(main().StopDownloadBtn->isEnabled());
+  EXPECT_FALSE(main().DownloadAgain->isEnabled());
+  main().DeleteFromListClick();  // no confirmation, no "Can't delete while downloading"
+  EXPECT_EQ(row_texts(1), (QStringList{"", "", "", ""}));
+  EXPECT_FALSE(session().is_active(*id));
+  EXPECT_FALSE(session().download_list.find("ddddddddddd").has_value());
+  session().running_count.lower();
 }
 
 // Stop follows the selected task's state: it goes grey when that task ends, without a click.

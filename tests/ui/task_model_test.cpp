@@ -42,8 +42,17 @@ TEST(TaskModel, FollowsTheRecordsAsTasksArriveChangeAndGo) {
   EXPECT_EQ(model.index(3, task_model::status_column).data().toString(), "37 %");
   EXPECT_EQ(model.index(3, 0).data(task_model::percent_role).toInt(), 37);
   EXPECT_EQ(model.index(3, 0).data(task_model::seconds_left_role).toLongLong(), 7);
-  EXPECT_TRUE(model.transferring(3));
+  EXPECT_EQ(model.phase(3), task_phase::transferring);
   EXPECT_EQ(widest, 8);
+
+  // Waiting to retry: no bar; the row tells where it broke off and when the next try comes.
+  table.update(7, texts(7, "Retry"));
+  model.task_changed(7, task_phase::waiting_retry, {37, 370, 1000, 0, 2, 4, 8});
+  EXPECT_EQ(model.index(3, task_model::status_column).data(Qt::AccessibleDescriptionRole).toString(),
+            "Broken off at 37 %; try 2 of 4 in 0:08");
+  EXPECT_FALSE(model.index(3, 0).data(task_model::percent_role).isValid());
+  EXPECT_EQ(model.index(3, 0).data(task_model::phase_role).toInt(), static_cast<int>(task_phase::waiting_retry));
+  model.task_changed(7, task_phase::transferring, {37, 370, 1000, 100});
 
   // Deleting rows above keeps the task's events on its row.
   ASSERT_TRUE(model.remove_row(0));
