@@ -1,5 +1,7 @@
 #include "glimmerfetch/config/Config_template.h"
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -44,6 +46,31 @@ read_status read_config_file(std::istream& in, config_map& map) {
   return read_status::ok;
 }
 
+int setting_value(const config_map& map, const number_setting& setting) {
+  const auto it = map.find(setting.key);
+  if (it == map.end()) return setting.fallback;
+  std::string_view text = it->second;
+  if (text.starts_with('+')) text.remove_prefix(1);  // from_chars takes a "-" but not a "+"
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return setting.fallback;
+  return value < setting.minimum || value > setting.maximum ? setting.fallback : value;
+}
+
+bool setting_value(const config_map& map, const flag_setting& setting) {
+  const auto it = map.find(setting.key);
+  if (it == map.end() || (it->second != "true" && it->second != "false")) return setting.fallback;
+  return it->second == "true";
+}
+
+std::string setting_text(int value) {
+  return std::to_string(value);
+}
+
+std::string setting_text(bool value) {
+  return value ? "true" : "false";
+}
+
 void write_config_file(config_map& map, std::ostream& out) {
   const auto value = [&map](const char* key) {
     std::string v = map[key];
@@ -64,9 +91,15 @@ void write_config_file(config_map& map, std::ostream& out) {
   text += "# the line of below is setting for capability of GlimmerFetch's list window.\n";
   text += "list_maximum = " + value("list_maximum") + "\n";
   text += "log_out = " + value("log_out") + "\n";
+  text += "# added settings\n";
+  const auto line = [&text](const char* key, const std::string& v) { text += key + (" = " + v) + "\n"; };
+  line(max_downloads_setting.key, setting_text(setting_value(map, max_downloads_setting)));
+  line(queue_downloads_setting.key, setting_text(setting_value(map, queue_downloads_setting)));
+  line(retry_times_setting.key, setting_text(setting_value(map, retry_times_setting)));
+  line(connections_setting.key, setting_text(setting_value(map, connections_setting)));
 
   std::string bytes;
-  bytes.reserve(text.size() + 10);
+  bytes.reserve(text.size() + 16);  // a CR for each line
   for (char c : text) {
     if (c == '\n') bytes += '\r';
     bytes += c;
@@ -106,11 +139,39 @@ void runtime_settings::set_save_folder(folder_resolution folder) {
   save_folder_path_ = std::move(folder.path);
 }
 
+namespace {
+
+int clamped(int n, const number_setting& setting) {
+  return std::clamp(n, setting.minimum, setting.maximum);
+}
+
+}  // namespace
+
+void runtime_settings::set_max_downloads(int n) {
+  max_downloads_.store(clamped(n, max_downloads_setting), std::memory_order_relaxed);
+}
+
+void runtime_settings::set_retry_times(int n) {
+  retry_times_.store(clamped(n, retry_times_setting), std::memory_order_relaxed);
+}
+
+void runtime_settings::set_connections(int n) {
+  connections_.store(clamped(n, connections_setting), std::memory_order_relaxed);
+}
+
 void derive_runtime_settings(config_map& map, runtime_settings& settings) {
   const bool proxy_on = map["using_proxy"] == "true";
   settings.set_runtime_proxy(proxy_on ? map["proxy"] : std::string());
   settings.set_save_folder(resolve_folder_macro(map["save_folder"]));
   settings.set_log_enabled(map["log_out"] == "true");
+  derive_added_settings(map, settings);
+}
+
+void derive_added_settings(const config_map& map, runtime_settings& settings) {
+  settings.set_max_downloads(setting_value(map, max_downloads_setting));
+  settings.set_queue_downloads(setting_value(map, queue_downloads_setting));
+  settings.set_retry_times(setting_value(map, retry_times_setting));
+  settings.set_connections(setting_value(map, connections_setting));
 }
 
 config_load_result load_config(const std::string& start_folder, config_map& map, runtime_settings& settings,

@@ -15,8 +15,8 @@ namespace gf {
 class desktop;
 
 // Key text to value text. Keys compare exactly; operator[] on an absent key inserts the empty text,
-// which is how every consumer sees a missing setting. The options dialog holds the one instance,
-// `settings_map`, for the whole run.
+// which is how every consumer sees a missing setting. The program holds the one instance,
+// `settings_map`, for the whole run; the options dialog edits it.
 using config_map = std::unordered_map<std::string, std::string>;
 
 inline constexpr const char* config_file_name = "GlimmerFetch.conf";
@@ -38,9 +38,34 @@ enum class read_status { ok, malformed };
 // read_status::malformed, whose message is config_error_message; the lines before it stay in `map`.
 read_status read_config_file(std::istream& in, config_map& map);
 
+// Settings that came after the template. Each reads as its fallback when its key is absent or its value
+// is out of range or not a whole number (flags: not exactly "true" or "false").
+struct number_setting {
+  const char* key;
+  int minimum;
+  int maximum;
+  int fallback;
+};
+struct flag_setting {
+  const char* key;
+  bool fallback;
+};
+inline constexpr number_setting max_downloads_setting{"max_downloads", 1, 10, 3};
+inline constexpr flag_setting queue_downloads_setting{"queue_downloads", false};
+inline constexpr number_setting retry_times_setting{"retry_times", 0, 10, 0};
+inline constexpr number_setting connections_setting{"connections", 1, 16, 1};
+
+int setting_value(const config_map& map, const number_setting& setting);
+bool setting_value(const config_map& map, const flag_setting& setting);
+// The text the file holds for a value.
+std::string setting_text(int value);
+std::string setting_text(bool value);
+
 // Writes the ten-line template with the values of the five keys (looking them up, so absent keys are
-// inserted empty), every line ending in CR LF. Other keys are not written. An LF inside a value is
-// written as a space, since it would split the line and make the file unreadable at the next start.
+// inserted empty), then the line "# added settings" and the added settings in the order above, each
+// with its value as read (so a value read as its fallback is written as that). Every line ends in
+// CR LF. Other keys are not written. An LF inside a value is written as a space, since it would split
+// the line and make the file unreadable at the next start.
 void write_config_file(config_map& map, std::ostream& out);
 
 // Writes the map into "<start_folder>/GlimmerFetch.conf", replacing the file atomically. Returns false
@@ -48,7 +73,7 @@ void write_config_file(config_map& map, std::ostream& out);
 bool save_config(const std::string& start_folder, config_map& map);
 
 // The settings the rest of the program reads, derived from the map. Written on the GUI thread; every
-// accessor may be called from any thread: the texts are copied out under a lock, the flag is atomic.
+// accessor may be called from any thread: the texts are copied out under a lock, the rest is atomic.
 class runtime_settings {
  public:
   std::string runtime_proxy() const;  // empty: no proxy
@@ -61,17 +86,34 @@ class runtime_settings {
   bool log_enabled() const { return log_enabled_.load(std::memory_order_relaxed); }
   void set_log_enabled(bool on) { log_enabled_.store(on, std::memory_order_relaxed); }
 
+  // The added settings. A setter keeps its value inside the setting's range.
+  int max_downloads() const { return max_downloads_.load(std::memory_order_relaxed); }
+  void set_max_downloads(int n);
+  bool queue_downloads() const { return queue_downloads_.load(std::memory_order_relaxed); }
+  void set_queue_downloads(bool on) { queue_downloads_.store(on, std::memory_order_relaxed); }
+  int retry_times() const { return retry_times_.load(std::memory_order_relaxed); }
+  void set_retry_times(int n);
+  int connections() const { return connections_.load(std::memory_order_relaxed); }
+  void set_connections(int n);
+
  private:
   mutable std::mutex lock_;
   std::string runtime_proxy_;
   std::string save_folder_path_;
   int save_folder_macro_ = 0;
   std::atomic<bool> log_enabled_{false};
+  std::atomic<int> max_downloads_{max_downloads_setting.fallback};
+  std::atomic<bool> queue_downloads_{queue_downloads_setting.fallback};
+  std::atomic<int> retry_times_{retry_times_setting.fallback};
+  std::atomic<int> connections_{connections_setting.fallback};
 };
 
-// Derives all four runtime settings from the map: the proxy is on only when "using_proxy" is exactly
-// "true", the save folder is "save_folder" resolved, logging is on only when "log_out" is exactly "true".
+// Derives every runtime setting from the map: the proxy is on only when "using_proxy" is exactly
+// "true", the save folder is "save_folder" resolved, logging is on only when "log_out" is exactly "true",
+// and the added settings as setting_value reads them.
 void derive_runtime_settings(config_map& map, runtime_settings& settings);
+// Only the added settings.
+void derive_added_settings(const config_map& map, runtime_settings& settings);
 
 // The start-up load: reads "<start_folder>/GlimmerFetch.conf" into `map` and derives `settings`. When the
 // file is missing or malformed it shows the message (caption "GlimmerFetch") through `shell` and asks

@@ -102,10 +102,11 @@ TGF_MainForm::~TGF_MainForm() {
   delete forms_.search;
   delete forms_.pick;
   delete forms_.about;
+  delete forms_.option;
 }
 
-void TGF_MainForm::attach(TOptionForm& option) {
-  forms_.option = &option;
+void TGF_MainForm::attach(config_map& settings_map) {
+  settings_map_ = &settings_map;
   env_ = std::make_unique<task_environment>(desktop_, state_.settings, row_handles_, state_.download_list,
                                             state_.task_table, state_.running_count, state_.task_count,
                                             start_folder_);
@@ -135,6 +136,12 @@ TSearchForm& TGF_MainForm::search_form() {
 TPickDownloadForm& TGF_MainForm::pick_form() {
   if (forms_.pick == nullptr) forms_.pick = new TPickDownloadForm(this);
   return *forms_.pick;
+}
+
+TOptionForm& TGF_MainForm::option_form() {
+  if (forms_.option == nullptr)
+    forms_.option = new TOptionForm(start_folder_, *settings_map_, state_.settings, this);
+  return *forms_.option;
 }
 
 void TGF_MainForm::build_menus() {
@@ -347,7 +354,7 @@ int32_t TGF_MainForm::selected_row() const {
 std::string TGF_MainForm::list_path() const { return start_folder_ + "/glimmerfetch.lst"; }
 
 std::optional<int32_t> TGF_MainForm::list_maximum() {
-  const integer_value n = decimal_integer(forms_.option->settings_map()["list_maximum"]);
+  const integer_value n = decimal_integer((*settings_map_)["list_maximum"]);
   if (!n.value) show_message_box(this, n.error, std::nullopt, true);
   return n.value;
 }
@@ -458,7 +465,7 @@ void TGF_MainForm::place_and_run(QDialog* dialog, int dx, int dy) {
   dialog->exec();
 }
 
-void TGF_MainForm::OptionsClick() { place_and_run(forms_.option, 60, 100); }
+void TGF_MainForm::OptionsClick() { place_and_run(&option_form(), 60, 100); }
 
 void TGF_MainForm::AboutClick() {
   // Made when first asked for: drawing its banner is the dearest step of a start-up otherwise.

@@ -43,8 +43,7 @@ struct task_state {
   runtime_settings& settings;
 };
 
-// The window's dialogs. The options dialog is made after the window at start-up, since making it loads the
-// configuration; the window makes each of the others when first asked for.
+// The window's dialogs; the window makes each when first asked for.
 struct dialogs {
   TDownForm* down = nullptr;
   TSelectForm* select = nullptr;
@@ -68,14 +67,15 @@ class TGF_MainForm : public QMainWindow {
   TGF_MainForm(std::string start_folder, task_state state, QWidget* parent = nullptr);
   ~TGF_MainForm() override;
 
-  // Hands over the options dialog once it exists; the window's commands need it from then on.
-  void attach(TOptionForm& option);
+  // Hands over the loaded settings; the window's commands need them from then on.
+  void attach(config_map& settings_map);
   // The dialogs, each made when first asked for.
   TDownForm& down_form();
   TSelectForm& select_form();
   TConfirmForm& confirm_form();
   TSearchForm& search_form();
   TPickDownloadForm& pick_form();
+  TOptionForm& option_form();
 
   // Task events, on the GUI thread (other threads go through the desktop, which queues them here). The
   // window finds the task's row; a task whose row was deleted is not shown again.
@@ -182,6 +182,7 @@ class TGF_MainForm : public QMainWindow {
   row_handle_map row_handles_;
   window_desktop desktop_;
   dialogs forms_;
+  config_map* settings_map_ = nullptr;
   task_model* tasks_ = nullptr;
   grid_style* grid_style_ = nullptr;
   end_notice end_notice_;

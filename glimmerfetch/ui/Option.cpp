@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QToolButton>
 #include <algorithm>
 
@@ -38,10 +39,30 @@ QLabel* label_above(QLineEdit* edit, const QString& text, QWidget* parent) {
   return label;
 }
 
+QSpinBox* number_box(const number_setting& setting, const char* name, QWidget* parent) {
+  auto* box = new QSpinBox(parent);
+  box->setObjectName(name);
+  box->setRange(setting.minimum, setting.maximum);
+  box->setValue(setting.fallback);
+  return box;
+}
+
+// The caption before a number box, as its buddy so that a screen reader names the box by it.
+QLabel* caption_for(QSpinBox* box, const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(box->objectName() + "Label");
+  label->setBuddy(box);
+  return label;
+}
+
 }  // namespace
 
-TOptionForm::TOptionForm(std::string start_folder, runtime_settings& settings, desktop& shell, QWidget* parent)
-    : QDialog(parent), start_folder_(std::move(start_folder)), settings_(settings) {
+TOptionForm::TOptionForm(std::string start_folder, config_map& settings_map, runtime_settings& settings,
+                         QWidget* parent)
+    : QDialog(parent),
+      start_folder_(std::move(start_folder)),
+      settings_map_(settings_map),
+      settings_(settings) {
   setObjectName("OptionForm");
   setWindowTitle("Options");
 
@@ -90,6 +111,18 @@ TOptionForm::TOptionForm(std::string start_folder, runtime_settings& settings, d
   NoLog = new QRadioButton("No", Panel1);
   NoLog->setObjectName("NoLog");
 
+  MaxDownloads = number_box(max_downloads_setting, "MaxDownloads", Panel1);
+  MaxDownloadsLabel = caption_for(MaxDownloads, "Downloads at once:", Panel1);
+  QueueDownloads = new QCheckBox("Queue further downloads", Panel1);
+  QueueDownloads->setObjectName("QueueDownloads");
+  RetryTimes = number_box(retry_times_setting, "RetryTimes", Panel1);
+  RetryTimesLabel = caption_for(RetryTimes, "Retries after a break:", Panel1);
+  Connections = number_box(connections_setting, "Connections", Panel1);
+  ConnectionsLabel = caption_for(Connections, "Connections per download:", Panel1);
+  number_bindings_ = {{{MaxDownloadsLabel, MaxDownloads, max_downloads_setting},
+                       {RetryTimesLabel, RetryTimes, retry_times_setting},
+                       {ConnectionsLabel, Connections, connections_setting}}};
+
   Apply = new QPushButton("Apply", this);
   Apply->setObjectName("Apply");
   Apply->setFont(tahoma(font(), 11));
@@ -123,13 +156,18 @@ TOptionForm::TOptionForm(std::string start_folder, runtime_settings& settings, d
   Panel2->setGeometry(200 + log_shift, 112, log_right - 200 - log_shift,
                       std::max(57, YesLog->y() + YesLog->height() + 8 - 112));
   Panel2->lower();
+  place_added_settings();
 
   const int panel_width =
-      std::max({401, SaveFolderLabel->x() + SaveFolderLabel->width() + 12, Panel2->x() + Panel2->width() + 12});
-  Panel1->setGeometry(16, 16, panel_width, 193);
+      std::max({401, SaveFolderLabel->x() + SaveFolderLabel->width() + 12, Panel2->x() + Panel2->width() + 12,
+                QueueDownloads->x() + QueueDownloads->width() + 12});
+  const int panel_height = std::max(193, Connections->y() + Connections->height() + 16);
+  Panel1->setGeometry(16, 16, panel_width, panel_height);
   const int client_width = std::max(434, Panel1->x() + panel_width + 17);
-  Apply->setGeometry(client_width - 17 - 100, 220, 100, 32);
-  setFixedSize(client_width, 265);
+  const int apply_top = Panel1->y() + panel_height + 11;
+  const int apply_height = std::max(32, Apply->sizeHint().height());
+  Apply->setGeometry(client_width - 17 - 100, apply_top, 100, apply_height);
+  setFixedSize(client_width, apply_top + apply_height + 13);
 
   setTabOrder(IsProxy, Proxy);
   setTabOrder(Proxy, SaveFolder);
@@ -137,16 +175,41 @@ TOptionForm::TOptionForm(std::string start_folder, runtime_settings& settings, d
   setTabOrder(ListMax, YesLog);
   setTabOrder(YesLog, NoLog);
   setTabOrder(NoLog, FolderChange);
-  setTabOrder(FolderChange, Apply);
+  setTabOrder(FolderChange, MaxDownloads);
+  setTabOrder(MaxDownloads, QueueDownloads);
+  setTabOrder(QueueDownloads, RetryTimes);
+  setTabOrder(RetryTimes, Connections);
+  setTabOrder(Connections, Apply);
 
   connect(IsProxy, &QCheckBox::toggled, this, [this] { IsProxyClick(); });
   connect(FolderChange, &QToolButton::clicked, this, [this] { FolderChangeClick(); });
   connect(Apply, &QPushButton::clicked, this, [this] { ApplyClick(); });
   SaveFolder->installEventFilter(this);
   IsProxyClick();
+  derive_runtime_values();
+}
 
-  load_result_ = load_config(start_folder_, settings_map_, settings_, shell);
-  if (!load_result_.end_process) derive_runtime_values();
+// Below the designed controls: one row per number, its caption in a column of its own, and the queue
+// switch beside the limit it belongs to.
+void TOptionForm::place_added_settings() {
+  const int top = std::max(ListMax->y() + ListMax->height(), Panel2->y() + Panel2->height()) + 14;
+  int caption_width = 0;
+  int row_height = 22;
+  for (const number_binding& b : number_bindings_) {
+    b.caption->adjustSize();
+    caption_width = std::max(caption_width, b.caption->width());
+    row_height = std::max(row_height, b.box->sizeHint().height());
+  }
+  const int box_left = 17 + caption_width + 8;
+  int y = top;
+  for (const number_binding& b : number_bindings_) {
+    b.box->setGeometry(box_left, y, std::max(56, b.box->sizeHint().width()), row_height);
+    b.caption->move(17, y + (row_height - b.caption->height()) / 2);
+    y += row_height + 8;
+  }
+  QueueDownloads->adjustSize();
+  QueueDownloads->move(MaxDownloads->x() + MaxDownloads->width() + 18,
+                       MaxDownloads->y() + (row_height - QueueDownloads->height()) / 2);
 }
 
 void TOptionForm::derive_runtime_values() {
@@ -172,9 +235,16 @@ void TOptionForm::derive_runtime_values() {
   else if (log_out == "true")
     YesLog->setChecked(true);
   settings_.set_log_enabled(YesLog->isChecked());
+
+  // The added settings always show a value: one the program cannot read shows as what it reads as.
+  for (const number_binding& b : number_bindings_) b.box->setValue(setting_value(settings_map_, b.setting));
+  QueueDownloads->setChecked(setting_value(settings_map_, queue_downloads_setting));
+  derive_added_settings(settings_map_, settings_);
 }
 
-void TOptionForm::IsProxyClick() { Proxy->setEnabled(IsProxy->isChecked()); }
+void TOptionForm::IsProxyClick() {
+  Proxy->setEnabled(IsProxy->isChecked());
+}
 
 void TOptionForm::SaveFolderExit() {
   const std::string text = local_text(SaveFolder->text());
@@ -202,12 +272,16 @@ void TOptionForm::ApplyClick() {
   settings_map_["using_proxy"] = IsProxy->isChecked() ? "true" : "false";
   settings_map_["list_maximum"] = local_text(ListMax->text());
   settings_map_["log_out"] = YesLog->isChecked() ? "true" : "false";
+  for (const number_binding& b : number_bindings_)
+    settings_map_[b.setting.key] = setting_text(b.box->value());
+  settings_map_[queue_downloads_setting.key] = setting_text(QueueDownloads->isChecked());
   // An unwritable file is not reported; the map and the runtime settings keep the new values.
   save_config(start_folder_, settings_map_);
   // What was applied takes effect now rather than at the next showing: logging, the folder picked with
   // the browser, and no proxy when it was switched off.
   derive_runtime_settings(settings_map_, settings_);
   accept();
+  emit settings_applied();
 }
 
 void TOptionForm::showEvent(QShowEvent* event) {
