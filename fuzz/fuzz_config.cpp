@@ -1,5 +1,6 @@
 // Any bytes as the configuration file. Besides memory safety: whatever loads, once written by the
-// program, must read back to the same five values and rewrite to the same bytes.
+// program, must read back to the same five values, the added settings as the program read them, and
+// rewrite to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (c == '\n') c = ' ';
     if (back[key] != expected) std::abort();
   }
+  for (const gf::number_setting& s :
+       {gf::max_downloads_setting, gf::retry_times_setting, gf::connections_setting}) {
+    if (back[s.key] != gf::setting_text(gf::setting_value(map, s))) std::abort();
+  }
+  if (back[gf::queue_downloads_setting.key] !=
+      gf::setting_text(gf::setting_value(map, gf::queue_downloads_setting)))
+    std::abort();
   std::ostringstream second;
   gf::write_config_file(back, second);
   if (second.str() != first.str()) std::abort();

@@ -103,6 +103,8 @@ int run(QApplication& app, gf::ui::single_instance& instance, const QString& add
     std::fflush(nullptr);
     std::_Exit(code);
   }
+  // Workers past their end still write the log and the list; they tell the window nothing more.
+  session.wait_all();
   return code;
 }
 

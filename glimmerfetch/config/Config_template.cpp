@@ -63,9 +63,13 @@ bool setting_value(const config_map& map, const flag_setting& setting) {
   return it->second == "true";
 }
 
-std::string setting_text(int value) { return std::to_string(value); }
+std::string setting_text(int value) {
+  return std::to_string(value);
+}
 
-std::string setting_text(bool value) { return value ? "true" : "false"; }
+std::string setting_text(bool value) {
+  return value ? "true" : "false";
+}
 
 void write_config_file(config_map& map, std::ostream& out) {
   const auto value = [&map](const char* key) {
@@ -137,7 +141,9 @@ void runtime_settings::set_save_folder(folder_resolution folder) {
 
 namespace {
 
-int clamped(int n, const number_setting& setting) { return std::clamp(n, setting.minimum, setting.maximum); }
+int clamped(int n, const number_setting& setting) {
+  return std::clamp(n, setting.minimum, setting.maximum);
+}
 
 }  // namespace
 

@@ -50,7 +50,9 @@ std::string limit_message(int32_t limit) { return std::to_string(limit) + " down
 task_session::task_session(const runtime_settings& settings, std::string start_folder)
     : settings_(settings), start_folder_(std::move(start_folder)) {}
 
-task_session::~task_session() {
+task_session::~task_session() { stop_all(); }
+
+void task_session::stop_all() {
   for (task_id id = 0; id < task_count.load(); ++id) stop(id);
   workers_.wait_all();
 }

@@ -90,6 +90,8 @@ class task_session {
 
   // Waits for every worker; tests, and the end of the run.
   void wait_all() { workers_.wait_all(); }
+  // Stops every task and waits for their workers, so that no event reaches the desktop afterwards.
+  void stop_all();
 
   // The program-wide state of the download session.
   ListMake download_list;

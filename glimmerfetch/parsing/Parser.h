@@ -108,7 +108,10 @@ class ParserSearch : public Parser {
 std::string safe_file_name(std::string_view name);
 
 // Longest file name the file systems we write to accept, in bytes.
-inline constexpr std::size_t file_name_capacity = 255;
+inline constexpr std::size_t file_system_name_capacity = 255;
+// Longest name a download may be given, in bytes: while it runs its file and resume record are the name
+// with ".part" and ".part.resume" added, and those must fit as well.
+inline constexpr std::size_t file_name_capacity = file_system_name_capacity - 12;
 
 // The file name the format selection proposes: the safe form of `title` + "." + `extension`, at most
 // file_name_capacity bytes. A long title is cut at a UTF-8 character boundary so the extension stays

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 
 namespace gf::platform {
@@ -42,13 +43,22 @@ pid_t temporary_owner(std::string_view file, std::string_view name) {
   return static_cast<pid_t>(std::stol(std::string(pid)));
 }
 
+// A killed process stays a zombie until its parent waits for it; it still answers kill(), but it will
+// never finish a save.
 bool process_gone(pid_t pid) {
-  return ::kill(pid, 0) != 0 && errno == ESRCH;
+  if (::kill(pid, 0) != 0) return errno == ESRCH;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  // "pid (name) state ...": the name may hold spaces and parentheses, so the state follows the last ")".
+  const std::size_t close = line.rfind(") ");
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
-}  // namespace
+enum class owners { ended, any };
 
-int remove_stale_temporaries(const std::string& folder, std::initializer_list<std::string_view> names) {
+int remove_temporaries(const std::string& folder, std::initializer_list<std::string_view> names,
+                       owners which) {
   int removed = 0;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -56,7 +66,7 @@ int remove_stale_temporaries(const std::string& folder, std::initializer_list<st
     for (const std::string_view name : names) {
       const pid_t owner = temporary_owner(file, name);
       std::error_code type_ec;
-      if (owner > 0 && process_gone(owner) && it->is_regular_file(type_ec) &&
+      if (owner > 0 && (which == owners::any || process_gone(owner)) && it->is_regular_file(type_ec) &&
           ::unlink(it->path().c_str()) == 0)
         ++removed;
     }
@@ -64,8 +74,14 @@ int remove_stale_temporaries(const std::string& folder, std::initializer_list<st
   return removed;
 }
 
+}  // namespace
+
+int remove_stale_temporaries(const std::string& folder, std::initializer_list<std::string_view> names) {
+  return remove_temporaries(folder, names, owners::ended);
+}
+
 int remove_stale_temporaries(const std::string& start_folder) {
-  return remove_stale_temporaries(start_folder, {"glimmerfetch.lst", "log.htm", "GlimmerFetch.conf"});
+  return remove_temporaries(start_folder, {"glimmerfetch.lst", "log.htm", "GlimmerFetch.conf"}, owners::any);
 }
 
 bool write_file_atomically(const std::string& path, std::string_view bytes) {

@@ -59,7 +59,10 @@ QLabel* caption_for(QSpinBox* box, const QString& text, QWidget* parent) {
 
 TOptionForm::TOptionForm(std::string start_folder, config_map& settings_map, runtime_settings& settings,
                          QWidget* parent)
-    : QDialog(parent), start_folder_(std::move(start_folder)), settings_map_(settings_map), settings_(settings) {
+    : QDialog(parent),
+      start_folder_(std::move(start_folder)),
+      settings_map_(settings_map),
+      settings_(settings) {
   setObjectName("OptionForm");
   setWindowTitle("Options");
 
@@ -155,9 +158,9 @@ TOptionForm::TOptionForm(std::string start_folder, config_map& settings_map, run
   Panel2->lower();
   place_added_settings();
 
-  const int panel_width = std::max({401, SaveFolderLabel->x() + SaveFolderLabel->width() + 12,
-                                    Panel2->x() + Panel2->width() + 12,
-                                    QueueDownloads->x() + QueueDownloads->width() + 12});
+  const int panel_width =
+      std::max({401, SaveFolderLabel->x() + SaveFolderLabel->width() + 12, Panel2->x() + Panel2->width() + 12,
+                QueueDownloads->x() + QueueDownloads->width() + 12});
   const int panel_height = std::max(193, Connections->y() + Connections->height() + 16);
   Panel1->setGeometry(16, 16, panel_width, panel_height);
   const int client_width = std::max(434, Panel1->x() + panel_width + 17);
@@ -239,7 +242,9 @@ void TOptionForm::derive_runtime_values() {
   derive_added_settings(settings_map_, settings_);
 }
 
-void TOptionForm::IsProxyClick() { Proxy->setEnabled(IsProxy->isChecked()); }
+void TOptionForm::IsProxyClick() {
+  Proxy->setEnabled(IsProxy->isChecked());
+}
 
 void TOptionForm::SaveFolderExit() {
   const std::string text = local_text(SaveFolder->text());
@@ -267,7 +272,8 @@ void TOptionForm::ApplyClick() {
   settings_map_["using_proxy"] = IsProxy->isChecked() ? "true" : "false";
   settings_map_["list_maximum"] = local_text(ListMax->text());
   settings_map_["log_out"] = YesLog->isChecked() ? "true" : "false";
-  for (const number_binding& b : number_bindings_) settings_map_[b.setting.key] = setting_text(b.box->value());
+  for (const number_binding& b : number_bindings_)
+    settings_map_[b.setting.key] = setting_text(b.box->value());
   settings_map_[queue_downloads_setting.key] = setting_text(QueueDownloads->isChecked());
   // An unwritable file is not reported; the map and the runtime settings keep the new values.
   save_config(start_folder_, settings_map_);

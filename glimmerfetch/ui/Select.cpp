@@ -192,6 +192,11 @@ void TSelectForm::OKClick() {
     show_message_box(this, "Please pick one format");
     return;
   }
+  // A longer name leaves no room for the partial file's suffixes, and the download would fail at once.
+  if (local_text(FullName->text()).size() > file_name_capacity) {
+    show_message_box(this, "The file name is too long.");
+    return;
+  }
   chosen_path_ = local_text(SaveTo->currentText()) + "/" + local_text(FullName->text());
   accept();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -87,21 +88,106 @@ const std::string template_bytes =
     "list_maximum = 100\r\n"
     "log_out = false\r\n";
 
+// What the writer puts after the template for a map without the added settings.
+const std::string added_defaults =
+    "# added settings\r\n"
+    "max_downloads = 3\r\n"
+    "queue_downloads = false\r\n"
+    "retry_times = 0\r\n"
+    "connections = 1\r\n";
+
 std::string written(config_map& map) {
   std::ostringstream out;
   gf::write_config_file(map, out);
   return out.str();
 }
 
-TEST(WriteConfigFile, TheTemplateWithTheFiveValues) {
+TEST(WriteConfigFile, TheTemplateWithTheFiveValuesThenTheAddedSettings) {
   config_map map = {{"using_proxy", "true"},
                     {"proxy", "http://127.0.0.1:8080"},
                     {"save_folder", "USER/Videos"},
                     {"list_maximum", "100"},
                     {"log_out", "false"},
+                    {"connections", "8"},
+                    {"max_downloads", "10"},
+                    {"queue_downloads", "true"},
+                    {"retry_times", "5"},
                     {"unknown", "dropped"},
                     {"", "dropped"}};
-  EXPECT_EQ(written(map), template_bytes);
+  EXPECT_EQ(written(map), template_bytes +
+                              "# added settings\r\n"
+                              "max_downloads = 10\r\n"
+                              "queue_downloads = true\r\n"
+                              "retry_times = 5\r\n"
+                              "connections = 8\r\n");
+}
+
+// A value is read as the program can use it; one it cannot use reads as the default and is written back
+// as that.
+TEST(AddedSettings, ReadAndWrittenBackAsTheProgramUsesThem) {
+  struct Case {
+    const char* name;
+    config_map map;
+    int max_downloads;
+    bool queue;
+    int retries, connections;
+  };
+  const Case cases[] = {
+      {"absent", {}, 3, false, 0, 1},
+      {"the ends of the ranges",
+       {{"max_downloads", "1"}, {"queue_downloads", "false"}, {"retry_times", "10"}, {"connections", "16"}},
+       1, false, 10, 16},
+      {"the other ends",
+       {{"max_downloads", "10"}, {"queue_downloads", "true"}, {"retry_times", "0"}, {"connections", "1"}},
+       10, true, 0, 1},
+      {"just outside the ranges",
+       {{"max_downloads", "0"}, {"retry_times", "11"}, {"connections", "17"}}, 3, false, 0, 1},
+      {"above and below far off",
+       {{"max_downloads", "99999999999999999999"}, {"retry_times", "-1"}, {"connections", "-2147483648"}},
+       3, false, 0, 1},
+      {"not whole numbers",
+       {{"max_downloads", "2.0"}, {"retry_times", "3 times"}, {"connections", "0x4"}}, 3, false, 0, 1},
+      {"empty values", {{"max_downloads", ""}, {"queue_downloads", ""}, {"retry_times", ""}}, 3, false, 0, 1},
+      {"signs and leading zeros",
+       {{"max_downloads", "+4"}, {"retry_times", "007"}, {"connections", "-0"}}, 4, false, 7, 1},
+      {"the switch is exactly true or false",
+       {{"queue_downloads", "TRUE"}}, 3, false, 0, 1},
+      {"the switch is exactly true or false, 2", {{"queue_downloads", "1"}}, 3, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    config_map map = c.map;
+    gf::runtime_settings settings;
+    gf::derive_runtime_settings(map, settings);
+    EXPECT_EQ(settings.max_downloads(), c.max_downloads) << c.name;
+    EXPECT_EQ(settings.queue_downloads(), c.queue) << c.name;
+    EXPECT_EQ(settings.retry_times(), c.retries) << c.name;
+    EXPECT_EQ(settings.connections(), c.connections) << c.name;
+
+    const std::string text = written(map);
+    const std::string expected_tail = "\r\n# added settings\r\nmax_downloads = " +
+                                      std::to_string(c.max_downloads) + "\r\nqueue_downloads = " +
+                                      (c.queue ? "true" : "false") + "\r\nretry_times = " +
+                                      std::to_string(c.retries) + "\r\nconnections = " +
+                                      std::to_string(c.connections) + "\r\n";
+    EXPECT_TRUE(text.ends_with(expected_tail)) << c.name << ":\n" << text;
+  }
+}
+
+TEST(AddedSettings, RuntimeValuesStayInTheirRanges) {
+  gf::runtime_settings settings;
+  const struct {
+    void (gf::runtime_settings::*set)(int);
+    int (gf::runtime_settings::*get)() const;
+    int low, high;
+  } ranges[] = {{&gf::runtime_settings::set_max_downloads, &gf::runtime_settings::max_downloads, 1, 10},
+                {&gf::runtime_settings::set_retry_times, &gf::runtime_settings::retry_times, 0, 10},
+                {&gf::runtime_settings::set_connections, &gf::runtime_settings::connections, 1, 16}};
+  for (const auto& r : ranges) {
+    for (const int n : {r.low - 1, r.low, r.high, r.high + 1}) {
+      (settings.*r.set)(n);
+      EXPECT_EQ((settings.*r.get)(), std::clamp(n, r.low, r.high)) << n;
+    }
+  }
 }
 
 TEST(WriteConfigFile, AbsentKeysAreInsertedAndWrittenEmpty) {
@@ -121,13 +207,14 @@ TEST(WriteConfigFile, ReadsBackAndRewritesToIdenticalBytes) {
        {"log_out", "true"}},
       {},  // all empty
       {{"save_folder", "C:\\x=y # z"}, {"proxy", "a\rb\r"}, {"list_maximum", "\xC3\xA9"}},
+      {{"max_downloads", "7"}, {"queue_downloads", "true"}, {"retry_times", "10"}, {"connections", "16"}},
   };
   for (config_map map : maps) {
     const std::string first = written(map);
     std::istringstream in(first);
     config_map back;
     ASSERT_EQ(gf::read_config_file(in, back), read_status::ok);
-    EXPECT_EQ(back, map);
+    for (const auto& [key, value] : map) EXPECT_EQ(back[key], value) << key;
     EXPECT_EQ(written(back), first);
   }
 }
@@ -258,7 +345,7 @@ TEST_F(SaveConfig, ReplacesTheFileWholeAndLeavesNothingBeside) {
                     {"list_maximum", "100"},
                     {"log_out", "false"}};
   ASSERT_TRUE(gf::save_config(folder, map));
-  EXPECT_EQ(read_file(file), template_bytes);
+  EXPECT_EQ(read_file(file), template_bytes + added_defaults);
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);

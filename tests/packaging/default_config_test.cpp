@@ -22,12 +22,16 @@ TEST(DefaultConfiguration, IsTheTemplateWithTheLinuxDefaults) {
   std::istringstream in(bytes);
   gf::config_map map;
   ASSERT_EQ(gf::read_config_file(in, map), gf::read_status::ok);
-  EXPECT_EQ(map.size(), 5u);
+  EXPECT_EQ(map.size(), 9u);
   EXPECT_EQ(map["using_proxy"], "false");
   EXPECT_EQ(map["proxy"], "http://127.0.0.1:8080");
   EXPECT_EQ(map["save_folder"], "DOCUMENTS/GlimmerFetch");
   EXPECT_EQ(map["list_maximum"], "100");
   EXPECT_EQ(map["log_out"], "true");
+  EXPECT_EQ(map["max_downloads"], "3");
+  EXPECT_EQ(map["queue_downloads"], "false");
+  EXPECT_EQ(map["retry_times"], "0");
+  EXPECT_EQ(map["connections"], "1");
 
   // Byte for byte what Options > Apply would write, so the first save changes no line.
   std::ostringstream out;

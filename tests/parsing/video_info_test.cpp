@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "glimmerfetch/parsing/Parser.h"
@@ -324,9 +325,10 @@ TEST(SafeFileName, NeverLeavesTheFolder) {
   for (const Case& c : cases) EXPECT_EQ(gf::safe_file_name(c.in), c.out) << c.name;
 }
 
-// A title may take the whole 255 bytes the record keeps; with "." and the extension the name would be
-// longer than a file system allows, and the download would fail at the open.
-TEST(ProposedFileName, FitsAFileSystemNameAndKeepsTheExtension) {
+// A title may take the whole 255 bytes the record keeps; with "." and the extension, and with the
+// ".part.resume" that a download adds to its name while it runs, the name would be longer than a file
+// system allows, and the download would fail at its first byte.
+TEST(ProposedFileName, LeavesRoomForThePartialFileAndKeepsTheExtension) {
   const std::string three_byte = "\xE3\x81\x82";  // one character, three bytes in UTF-8
   auto times = [](const std::string& unit, std::size_t n) {
     std::string out;
@@ -342,20 +344,21 @@ TEST(ProposedFileName, FitsAFileSystemNameAndKeepsTheExtension) {
   const Case cases[] = {
       {"short title", "Tom & Jerry", "webm", "Tom & Jerry.webm"},
       {"unsafe bytes", "a/b?c", "flv", "a_b_c.flv"},
-      {"exactly fits", std::string(250, 'a'), "webm", std::string(250, 'a') + ".webm"},
-      {"ASCII cut", std::string(255, 'a'), "webm", std::string(250, 'a') + ".webm"},
-      // 85 characters of three bytes: 255 bytes of title; 250 would split the 84th character.
-      {"cut between characters", times(three_byte, 85), "webm", times(three_byte, 83) + ".webm"},
-      {"cut before a four-byte character", std::string(248, 'a') + "\xF0\x9F\x8E\xB5", "mp4",
-       std::string(248, 'a') + ".mp4"},
+      {"exactly fits", std::string(238, 'a'), "webm", std::string(238, 'a') + ".webm"},
+      {"one byte over", std::string(239, 'a'), "webm", std::string(238, 'a') + ".webm"},
+      {"ASCII cut", std::string(255, 'a'), "webm", std::string(238, 'a') + ".webm"},
+      // 85 characters of three bytes: 255 bytes of title; 238 would split the 80th character.
+      {"cut between characters", times(three_byte, 85), "webm", times(three_byte, 79) + ".webm"},
+      {"cut before a four-byte character", std::string(236, 'a') + "\xF0\x9F\x8E\xB5", "mp4",
+       std::string(236, 'a') + ".mp4"},
       {"bytes that are not UTF-8 are cut where they stand", std::string(255, '\x80'), "mp4",
-       std::string(251, '\x80') + ".mp4"},
-      {"an extension too long on its own", "t", std::string(300, 'e'), "." + std::string(254, 'e')},
+       std::string(239, '\x80') + ".mp4"},
+      {"an extension too long on its own", "t", std::string(300, 'e'), "." + std::string(242, 'e')},
   };
   for (const Case& c : cases) {
     const std::string name = gf::proposed_file_name(c.title, c.extension);
     EXPECT_EQ(name, c.out) << c.name;
-    EXPECT_LE(name.size(), gf::file_name_capacity) << c.name;
+    EXPECT_LE(name.size() + std::string_view(".part.resume").size(), 255u) << c.name;
   }
 }
 

@@ -1,21 +1,22 @@
-// The options dialog through its real widgets: loading at construction, deriving the runtime settings
-// from the map on every showing, the folder box and browser with the folder macros, and Apply writing
-// the file.
+// The options dialog through its real widgets, made over settings loaded as at start-up: deriving the
+// controls and runtime settings from the map on every showing, the folder box and browser with the folder
+// macros, the added settings, and Apply writing the file.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <strings.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,12 @@ class OptionForm : public gf::test::EnvironmentTest {
     EXPECT_EQ(gf::read_config_file(in, map), gf::read_status::ok);
     return map;
   }
+  // The start-up load into a map, which the dialog is then made over.
+  gf::config_map& loaded(gf::config_map& into_map, gf::runtime_settings& into) {
+    EXPECT_FALSE(gf::load_config(folder, into_map, into, shell).end_process);
+    return into_map;
+  }
+  gf::config_map& loaded() { return loaded(settings_map, settings); }
   static void show_active(QWidget& window) {
     window.show();
     window.activateWindow();
@@ -81,13 +88,14 @@ class OptionForm : public gf::test::EnvironmentTest {
   }
 
   std::string home, documents, temp;
+  gf::config_map settings_map;
   gf::runtime_settings settings;
   recording_desktop shell;
 };
 
 TEST_F(OptionForm, ControlsCarryTheirNamesAndCaptions) {
   write_file(conf(), "# nothing set\n");
-  TOptionForm form(folder, settings, shell);
+  TOptionForm form(folder, loaded(), settings);
   EXPECT_EQ(form.windowTitle(), "Options");
   EXPECT_EQ(form.IsProxy->text(), "Use proxy (http proxy)");
   EXPECT_EQ(form.SaveFolderLabel->text(), "Store folder (DOCUMENTS, TEMP, USER are supported)");
@@ -100,51 +108,156 @@ TEST_F(OptionForm, ControlsCarryTheirNamesAndCaptions) {
   EXPECT_EQ(form.Apply->text(), "Apply");
   EXPECT_FALSE(form.FolderChange->toolTip().isEmpty());
   EXPECT_FALSE(form.FolderChange->icon().isNull());
-  for (QWidget* w : std::initializer_list<QWidget*>{form.Proxy, form.SaveFolder, form.ListMax, form.FolderChange})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{form.Proxy, form.SaveFolder, form.ListMax, form.FolderChange})
     EXPECT_EQ(w->accessibleName(), w->objectName());
-  for (const char* name : {"Panel1", "IsProxy", "Proxy", "SaveFolder", "FolderChange", "ListMax", "Panel2", "Label1",
-                           "YesLog", "NoLog", "Apply"})
+  for (const char* name :
+       {"Panel1", "IsProxy", "Proxy", "SaveFolder", "FolderChange", "ListMax", "Panel2", "Label1", "YesLog",
+        "NoLog", "Apply", "MaxDownloads", "QueueDownloads", "RetryTimes", "Connections"})
     EXPECT_NE(form.findChild<QWidget*>(name), nullptr) << name;
   EXPECT_EQ(form.Panel1->pos(), QPoint(16, 16));
-  // Every caption fits inside its control and the panel.
-  for (QWidget* w : std::initializer_list<QWidget*>{form.IsProxy, form.SaveFolderLabel, form.ListMaxLabel,
-                                                    form.Label1, form.YesLog, form.NoLog, form.Apply}) {
-    EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
-    EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << w->objectName().toStdString();
+  EXPECT_EQ(form.QueueDownloads->text(), "Queue further downloads");
+  // Every caption and number fits inside its control, every control inside the panel, and no two
+  // controls overlap.
+  const std::initializer_list<QWidget*> captioned = {
+      form.IsProxy,           form.SaveFolderLabel, form.ListMaxLabel,    form.YesLog,     form.NoLog,
+      form.MaxDownloadsLabel, form.MaxDownloads,    form.QueueDownloads,  form.RetryTimesLabel,
+      form.RetryTimes,        form.ConnectionsLabel, form.Connections};
+  for (QWidget* w : captioned) EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+  const std::initializer_list<QWidget*> placed = {
+      form.IsProxy,      form.Proxy,          form.SaveFolderLabel, form.SaveFolder, form.FolderChange,
+      form.ListMaxLabel, form.ListMax,        form.YesLog,          form.NoLog,      form.MaxDownloadsLabel,
+      form.MaxDownloads, form.QueueDownloads, form.RetryTimesLabel, form.RetryTimes, form.ConnectionsLabel,
+      form.Connections};
+  for (QWidget* w : placed) {
+    EXPECT_TRUE(form.Panel1->rect().contains(w->geometry())) << w->objectName().toStdString();
+    for (QWidget* other : placed) {
+      if (other == w) continue;
+      EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+          << w->objectName().toStdString() << " and " << other->objectName().toStdString();
+    }
   }
+  for (QWidget* w : std::initializer_list<QWidget*>{form.Label1, form.Apply})
+    EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+  EXPECT_TRUE(form.rect().contains(form.Apply->geometry()));
+  EXPECT_FALSE(form.Panel1->geometry().intersects(form.Apply->geometry()));
   EXPECT_FALSE(form.ListMaxLabel->geometry().intersects(form.Panel2->geometry()));
-  EXPECT_FALSE(form.YesLog->geometry().intersects(form.NoLog->geometry()));
 }
 
-TEST_F(OptionForm, ConstructionEndsTheProgramWithoutAReadableFile) {
-  struct Case {
-    const char* name;
-    std::optional<std::string> file;
-    std::string message;
+// A screen reader names each number box by the caption before it.
+TEST_F(OptionForm, NumberBoxesAreNamedByTheirCaptions) {
+  write_file(conf(), "# nothing set\n");
+  TOptionForm form(folder, loaded(), settings);
+  const struct {
+    QLabel* caption;
+    QSpinBox* box;
+    const char* text;
+    int minimum, maximum;
+  } boxes[] = {
+      {form.MaxDownloadsLabel, form.MaxDownloads, "Downloads at once:", 1, 10},
+      {form.RetryTimesLabel, form.RetryTimes, "Retries after a break:", 0, 10},
+      {form.ConnectionsLabel, form.Connections, "Connections per download:", 1, 16},
   };
-  const Case cases[] = {
-      {"missing", std::nullopt, "GlimmerFetch: config file not exist."},
-      {"malformed", "using_proxy = true\nproxy http://a:1\n", "GlimmerFetch: configuration file error."},
-  };
-  for (const Case& c : cases) {
-    std::filesystem::remove(conf());
-    if (c.file) write_file(conf(), *c.file);
-    shell.messages.clear();
-    TOptionForm form(folder, settings, shell);
-    EXPECT_EQ(shell.messages, std::vector<std::string>{c.message}) << c.name;
-    EXPECT_TRUE(form.load_result().end_process) << c.name;
-    EXPECT_EQ(form.load_result().exit_code, 0) << c.name;
-    EXPECT_FALSE(form.IsProxy->isChecked()) << c.name;
+  for (const auto& b : boxes) {
+    EXPECT_EQ(b.caption->text(), b.text);
+    EXPECT_EQ(b.caption->buddy(), b.box) << b.text;
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(b.box);
+    ASSERT_NE(reader, nullptr) << b.text;
+    EXPECT_EQ(reader->text(QAccessible::Name), b.text);
+    EXPECT_EQ(b.box->minimum(), b.minimum) << b.text;
+    EXPECT_EQ(b.box->maximum(), b.maximum) << b.text;
   }
+}
+
+// The added settings show what the program reads from the map, at every showing; a value it cannot read
+// shows, and counts, as the default.
+TEST_F(OptionForm, AddedSettingsShowAsTheProgramReadsThem) {
+  write_file(conf(), "log_out = true\n");
+  TOptionForm form(folder, loaded(), settings);
+  struct Row {
+    const char* name;
+    std::map<std::string, std::string> values;
+    int max_downloads;
+    bool queue;
+    int retries, connections;
+  };
+  const Row rows[] = {
+      {"absent", {}, 3, false, 0, 1},
+      {"all set",
+       {{"max_downloads", "10"}, {"queue_downloads", "true"}, {"retry_times", "4"}, {"connections", "16"}},
+       10, true, 4, 16},
+      {"unreadable values read as the defaults",
+       {{"max_downloads", "0"}, {"queue_downloads", "yes"}, {"retry_times", "2.5"}, {"connections", "17"}},
+       3, false, 0, 1},
+      {"the lowest values",
+       {{"max_downloads", "1"}, {"queue_downloads", "false"}, {"retry_times", "0"}, {"connections", "1"}},
+       1, false, 0, 1},
+  };
+  for (const Row& r : rows) {
+    for (const auto& [key, value] : r.values) form.settings_map()[key] = value;
+    form.show();
+    EXPECT_EQ(form.MaxDownloads->value(), r.max_downloads) << r.name;
+    EXPECT_EQ(form.QueueDownloads->isChecked(), r.queue) << r.name;
+    EXPECT_EQ(form.RetryTimes->value(), r.retries) << r.name;
+    EXPECT_EQ(form.Connections->value(), r.connections) << r.name;
+    EXPECT_EQ(settings.max_downloads(), r.max_downloads) << r.name;
+    EXPECT_EQ(settings.queue_downloads(), r.queue) << r.name;
+    EXPECT_EQ(settings.retry_times(), r.retries) << r.name;
+    EXPECT_EQ(settings.connections(), r.connections) << r.name;
+    form.hide();
+  }
+}
+
+// Apply writes what the controls hold, the runtime settings follow at once, and the dialog then tells
+// its listeners; closing without Apply changes and tells nothing.
+TEST_F(OptionForm, ApplyWritesTheAddedSettingsAndThenTellsThatTheyApply) {
+  write_file(conf(), "max_downloads = 3\nlog_out = false\n");
+  TOptionForm form(folder, loaded(), settings);
+  int applied = 0;
+  int limit_when_told = 0;
+  QObject::connect(&form, &TOptionForm::settings_applied, [&] {
+    ++applied;
+    limit_when_told = settings.max_downloads();
+  });
+
+  show_active(form);
+  form.MaxDownloads->setValue(5);
+  form.close();
+  EXPECT_EQ(applied, 0);
+  EXPECT_EQ(settings.max_downloads(), 3);
+  EXPECT_EQ(read_back()["max_downloads"], "3");
+
+  show_active(form);
+  EXPECT_EQ(form.MaxDownloads->value(), 3) << "the map's value comes back";
+  // Typed as a user would: the box takes the text when the focus leaves it for Apply.
+  form.MaxDownloads->setFocus();
+  form.MaxDownloads->selectAll();
+  QTest::keyClicks(form.MaxDownloads, "7");
+  form.QueueDownloads->click();
+  form.RetryTimes->setValue(10);
+  QTest::keyClick(form.Connections, Qt::Key_Up);
+  QTest::mouseClick(form.Apply, Qt::LeftButton);
+
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(applied, 1);
+  EXPECT_EQ(limit_when_told, 7) << "told after the runtime settings changed";
+  gf::config_map file = read_back();
+  EXPECT_EQ(file["max_downloads"], "7");
+  EXPECT_EQ(file["queue_downloads"], "true");
+  EXPECT_EQ(file["retry_times"], "10");
+  EXPECT_EQ(file["connections"], "2");
+  EXPECT_EQ(settings.max_downloads(), 7);
+  EXPECT_TRUE(settings.queue_downloads());
+  EXPECT_EQ(settings.retry_times(), 10);
+  EXPECT_EQ(settings.connections(), 2);
 }
 
 // Each row is put into the map and the dialog shown again; a value the derivation does not recognise
 // leaves its control as the row before left it.
 TEST_F(OptionForm, EveryShowingDerivesTheControlsAndRuntimeSettingsFromTheMap) {
   write_file(conf(), "# only comments\n\n");
-  TOptionForm form(folder, settings, shell);
+  TOptionForm form(folder, loaded(), settings);
   ASSERT_TRUE(shell.messages.empty());
-  ASSERT_FALSE(form.load_result().end_process);
 
   struct Row {
     const char* name;
@@ -204,7 +317,7 @@ TEST_F(OptionForm, EveryShowingDerivesTheControlsAndRuntimeSettingsFromTheMap) {
 
 TEST_F(OptionForm, ClickingUseProxyOnlyEnablesTheBox) {
   write_file(conf(), "using_proxy = false\nproxy = http://a:1\nlog_out = true\n");
-  TOptionForm form(folder, settings, shell);
+  TOptionForm form(folder, loaded(), settings);
   show_active(form);
   ASSERT_FALSE(form.Proxy->isEnabled());
   QTest::mouseClick(form.IsProxy, Qt::LeftButton, {}, QPoint(5, form.IsProxy->height() / 2));
@@ -238,7 +351,8 @@ TEST_F(OptionForm, ApplyWritesTheControlsIntoTheFileAndCloses) {
   };
   for (const Row& r : rows) {
     write_file(conf(), "using_proxy = false\nproxy = http://old:8\nsave_folder = /srv\nlist_maximum = 10\n");
-    TOptionForm form(folder, settings, shell);
+    settings_map.clear();
+    TOptionForm form(folder, loaded(), settings);
     show_active(form);
     ASSERT_FALSE(form.YesLog->isChecked() || form.NoLog->isChecked()) << r.name;
     if (r.proxy_on) form.IsProxy->click();
@@ -262,7 +376,8 @@ TEST_F(OptionForm, ApplyWritesTheControlsIntoTheFileAndCloses) {
 
     // The next start shows what was applied.
     gf::runtime_settings next_settings;
-    TOptionForm next(folder, next_settings, shell);
+    gf::config_map next_map;
+    TOptionForm next(folder, loaded(next_map, next_settings), next_settings);
     EXPECT_EQ(next.IsProxy->isChecked(), r.proxy_on) << r.name;
     EXPECT_EQ(next.SaveFolder->text(), r.folder_box) << r.name;
     EXPECT_EQ(next.ListMax->text(), "40") << r.name;
@@ -276,7 +391,7 @@ TEST_F(OptionForm, ApplyWritesTheControlsIntoTheFileAndCloses) {
 TEST_F(OptionForm, ApplyWritesTheTemplate) {
   write_file(conf(), "using_proxy = true\nproxy = http://a:1\nsave_folder = TEMP/x\nlist_maximum = 9\nlog_out = true\n"
                      "unknown = dropped\n");
-  TOptionForm form(folder, settings, shell);
+  TOptionForm form(folder, loaded(), settings);
   form.show();
   form.Apply->click();
   EXPECT_EQ(read_file(conf()),
@@ -290,13 +405,18 @@ TEST_F(OptionForm, ApplyWritesTheTemplate) {
             "save_folder = TEMP/x\r\n"
             "# the line of below is setting for capability of GlimmerFetch's list window.\r\n"
             "list_maximum = 9\r\n"
-            "log_out = true\r\n");
+            "log_out = true\r\n"
+            "# added settings\r\n"
+            "max_downloads = 3\r\n"
+            "queue_downloads = false\r\n"
+            "retry_times = 0\r\n"
+            "connections = 1\r\n");
 }
 
 TEST_F(OptionForm, ClosingWithoutApplyKeepsTheFileAndTheNextShowingRestoresTheControls) {
   const std::string bytes = "using_proxy = true\nproxy = http://a:1\nlist_maximum = 9\nlog_out = true\n";
   write_file(conf(), bytes);
-  TOptionForm form(folder, settings, shell);
+  TOptionForm form(folder, loaded(), settings);
   show_active(form);
   form.IsProxy->click();
   retype(form.Proxy, "b:2");
@@ -315,7 +435,7 @@ TEST_F(OptionForm, ClosingWithoutApplyKeepsTheFileAndTheNextShowingRestoresTheCo
 
 TEST_F(OptionForm, LeavingTheFolderBoxTakesATypedMacroAtOnce) {
   write_file(conf(), "save_folder = DOCUMENTS/clips\nlog_out = true\n");
-  TOptionForm form(folder, settings, shell);
+  TOptionForm form(folder, loaded(), settings);
   show_active(form);
 
   // Passing through the box leaves the macro form alone.
@@ -358,7 +478,7 @@ TEST_F(OptionForm, LeavingTheFolderBoxTakesATypedMacroAtOnce) {
 
 TEST_F(OptionForm, TheFolderBrowserFillsTheBoxAndStoresTheMacroForm) {
   write_file(conf(), "save_folder = /srv\n");
-  TOptionForm form(folder, settings, shell);
+  TOptionForm form(folder, loaded(), settings);
   std::vector<QString> titles;
   QString answer;
   form.browse_folder = [&](QWidget* owner, const QString& title) {

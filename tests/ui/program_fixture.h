@@ -18,8 +18,10 @@ class ProgramTest : public TempFolderTest {
     write_config();
   }
   void TearDown() override {
+    // Tasks end while the window that hears of them is still there.
+    if (session_) session_->stop_all();
     windows_.reset();
-    session_.reset();  // stops every task and waits for it
+    session_.reset();
     TempFolderTest::TearDown();
   }
 

@@ -188,6 +188,45 @@ TEST_F(SelectTest, OkWithoutAPickIsRefusedThenAPickIsHandedBack) {
   EXPECT_EQ(c.length_text, "Time: 2.5 Minutes");
 }
 
+// A typed name longer than a download's name may be is refused in place, counted in bytes; the dialog
+// stays open with nothing handed back, and a name cut to fit is then taken.
+TEST_F(SelectTest, ATypedNameTooLongForTheFileSystemIsRefused) {
+  const std::string two_byte = "\xc3\xa9";
+  std::string fits;
+  for (int i = 0; i < 119; ++i) fits += two_byte;  // 238 bytes, 119 characters
+  const struct {
+    const char* name;
+    std::string typed;
+    bool refused;
+  } cases[] = {
+      {"243 bytes", fits + ".webm", false},
+      {"244 bytes", std::string(239, 'a') + ".webm", true},
+      {"fewer characters than 244 but more bytes", fits + two_byte + ".web", true},
+  };
+  for (const auto& c : cases) {
+    fill("My clip");
+    QString message;
+    modal_script script;
+    script.then([&](QWidget*) {
+      pick(0);
+      form_.FullName->setText(qtext(c.typed));
+      press_ok_later();
+    });
+    if (c.refused) {
+      script.expect_message(&message).then([&](QWidget* w) {
+        EXPECT_EQ(w, &form_) << c.name << ": the dialog stays open";
+        EXPECT_TRUE(form_.choice().chosen_path.empty()) << c.name;
+        form_.FullName->setText("short.webm");
+        QTest::mouseClick(form_.OK, Qt::LeftButton);
+      });
+    }
+    EXPECT_EQ(form_.exec(), QDialog::Accepted) << c.name;
+    EXPECT_TRUE(script.done()) << c.name;
+    EXPECT_EQ(message, c.refused ? "The file name is too long." : "") << c.name;
+    EXPECT_EQ(form_.choice().chosen_path, folder + "/" + (c.refused ? "short.webm" : c.typed)) << c.name;
+  }
+}
+
 TEST_F(SelectTest, TheUsersOwnNameAndAnEmptiedNameAreHandedBackAsTheyStand) {
   const struct {
     const char* typed;

@@ -142,8 +142,8 @@ TEST_F(ThemeTest, EveryDesignedTextReadsOnLightAndDarkDesktops) {
          [&] { return caption_area(w.select().OK); }},
         {"search's Go Search", [&] { return w.search().Go->grab().toImage(); },
          [&] { return caption_area(w.search().Go); }},
-        {"options' Apply", [&] { return w.option->Apply->grab().toImage(); },
-         [&] { return caption_area(w.option->Apply); }},
+        {"options' Apply", [&] { return w.option().Apply->grab().toImage(); },
+         [&] { return caption_area(w.option().Apply); }},
         {"result picker's pointed-at line",
          [&] {
            w.pick().show();
@@ -179,7 +179,7 @@ TEST_F(ThemeTest, GlassButtonsKeepWhiteCaptionsThatRead) {
   for (const auto& desktop : desktops()) {
     QApplication::setPalette(desktop.palette);
     program_windows& w = start();
-    for (QPushButton* button : {w.select().OK, w.search().Go, w.option->Apply}) {
+    for (QPushButton* button : {w.select().OK, w.search().Go, w.option().Apply}) {
       SCOPED_TRACE(std::string(desktop.name) + ": " + button->objectName().toStdString());
       const QRect area = caption_area(button);
       const QImage shot = button->grab().toImage();
@@ -218,7 +218,7 @@ TEST_F(ThemeTest, NothingIsClippedWithA14PointFont) {
   program_windows& w = start();
   fill_dialogs();
   TAboutForm about(&w.main);
-  const std::vector<QWidget*> windows = {&w.down(),   &w.select(), w.option.get(), &w.confirm(),
+  const std::vector<QWidget*> windows = {&w.down(),   &w.select(), &w.option(), &w.confirm(),
                                          &w.search(), &w.pick(),   &about};
   for (QWidget* window : windows) {
     window->ensurePolished();
