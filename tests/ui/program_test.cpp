@@ -67,7 +67,8 @@ TEST_F(ProgramStartTest, AnUnreadableConfigurationEndsTheStartWithItsMessage) {
     QString message;
     test::modal_script script;
     script.expect_message(&message);
-    program_windows w(folder, task_state{list_, table_, running_, task_count_, settings_});
+    task_session session(settings_, folder);
+    program_windows w(session, settings_);
     EXPECT_TRUE(w.load_result().end_process) << c.name;
     EXPECT_EQ(w.load_result().exit_code, 0) << c.name;
     EXPECT_EQ(message, c.message) << c.name;
