@@ -116,7 +116,8 @@ TEST(Library, ExportsOnlyItsFunctions) {
   const std::set<std::string> expected = {"kv_new",         "kv_delete",     "kv_init",   "kv_init_common",
                                           "kv_init_search", "kv_proxy",      "kv_finish", "kv_random",
                                           "kv_random_2",    "kv_get_length", "kv_do",     "kv_set_range",
-                                          "kv_do2",         "kv_do3",        "kv_get_length64", "kv_do_range"};
+                                          "kv_do2",         "kv_do3",        "kv_get_length64", "kv_do_range",
+                                          "kv_end_reason",  "kv_end_status", "kv_stop"};
   EXPECT_EQ(names, expected);
 }
 

@@ -2,7 +2,11 @@
 // honour byte ranges, whether they come from files or are generated.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include "glimmerfetch/parsing/Parser.h"
 #include "tests/support/loopback_client.h"
@@ -259,6 +263,127 @@ TEST(StandinSize, AnnouncedSizeChangesTheSameStream) {
   EXPECT_EQ(whole.body, gf::loopback::pattern(0, 1200));
   const answer_parts rest = ask_stream(service, "g0000001000", "bytes=1000-");
   EXPECT_EQ(rest.content_range, "bytes 1000-1199/1200");
+}
+
+// Sends a stream request and reads the answer until the service closes the connection or stays quiet
+// for `quiet`; `closed` tells which.
+struct exchange_result {
+  answer_parts parts;
+  bool closed = false;
+};
+
+exchange_result exchange(const standin::running_service& service, const std::string& id, const std::string& range,
+                         std::chrono::milliseconds quiet = std::chrono::milliseconds(300)) {
+  std::string text = "GET /videoplayback?id=" + id + "&itag=18 HTTP/1.1\r\nHost: x\r\n";
+  if (!range.empty()) text += "Range: " + range + "\r\n";
+  text += "\r\n";
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(service.server().port());
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  exchange_result result;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
+    char buffer[4096];
+    for (;;) {
+      pollfd ready = {fd, POLLIN, 0};
+      if (::poll(&ready, 1, static_cast<int>(quiet.count())) <= 0) break;
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        result.closed = true;
+        break;
+      }
+      answer.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  result.parts = parts_of(answer);
+  return result;
+}
+
+// The scripted answers of a video, in the order its stream requests arrive, then its usual answer.
+struct scripted_case {
+  const char* what;
+  standin::scripted order;
+  std::string range;
+  std::string status;  // "" for no answer at all
+  std::string content_range;
+  std::uint64_t body_from, body_size;
+  bool closed;
+};
+
+TEST(StandinScript, RequestsAreAnsweredAsListedThenAsUsual) {
+  using standin::scripted;
+  standin::running_service service;
+  ASSERT_TRUE(service.listening());
+  const std::string id = "g0000001000";
+  const scripted_case cases[] = {
+      {"503", scripted::status_503, "", "HTTP/1.1 503 Service Unavailable", "", 0, 0, true},
+      {"404", scripted::status_404, "bytes=400-", "HTTP/1.1 404 Not Found", "", 0, 0, true},
+      {"break", scripted::break_half, "bytes=400-", "HTTP/1.1 206 Partial Content", "bytes 400-999/1000", 400, 300,
+       true},
+      {"stall", scripted::stall_half, "", "HTTP/1.1 200 OK", "", 0, 500, false},
+      {"hold", scripted::hold_head, "bytes=10-", "", "", 0, 0, false},
+      {"normal", scripted::normal, "bytes=400-", "HTTP/1.1 206 Partial Content", "bytes 400-999/1000", 400, 600,
+       true},
+  };
+  std::vector<scripted> orders;
+  for (const auto& c : cases) orders.push_back(c.order);
+  service.script(id, orders);
+  const auto check = [&](const scripted_case& c) {
+    const exchange_result got = exchange(service, id, c.range);
+    EXPECT_EQ(got.parts.status, c.status) << c.what;
+    EXPECT_EQ(got.closed, c.closed) << c.what;
+    if (c.status.ends_with("OK") || c.status.ends_with("Content")) {
+      EXPECT_EQ(got.parts.content_range, c.content_range) << c.what;
+      EXPECT_EQ(got.parts.body.size(), c.body_size) << c.what;
+      EXPECT_EQ(gf::loopback::pattern_mismatch(c.body_from, got.parts.body), got.parts.body.size()) << c.what;
+    }
+  };
+  // Another video keeps its usual answers meanwhile.
+  EXPECT_EQ(ask_stream(service, "g0000002000").body.size(), 2000u);
+  for (const auto& c : cases) check(c);
+  check({"after the list", scripted::normal, "", "HTTP/1.1 200 OK", "", 0, 1000, true});
+
+  EXPECT_EQ(service.stream_ranges(id), (std::vector<std::string>{"", "bytes=400-", "bytes=400-", "", "bytes=10-",
+                                                                 "bytes=400-", ""}));
+  EXPECT_EQ(service.stream_ranges("g0000002000"), std::vector<std::string>{""});
+  EXPECT_TRUE(service.stream_ranges("g0000003000").empty());
+
+  // A new list replaces what is left of the old one.
+  service.script(id, {scripted::status_404, scripted::status_404});
+  service.script(id, {scripted::status_503});
+  EXPECT_EQ(ask_stream(service, id).status, "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(ask_stream(service, id).status, "HTTP/1.1 200 OK");
+}
+
+// A break cuts whatever the video would have answered: the whole body of one that ignores ranges,
+// and the bytes of a media file.
+TEST_F(StandinTest, BreakCutsTheVideosOwnAnswer) {
+  write_file(path("abcdefghijk.mp4"), "0123456789");
+  start(folder);
+  service_->script("i0000001000", {standin::scripted::break_half});
+  service_->script("abcdefghijk", {standin::scripted::break_half});
+  const exchange_result ignored = exchange(*service_, "i0000001000", "bytes=400-");
+  EXPECT_EQ(ignored.parts.status, "HTTP/1.1 200 OK");
+  EXPECT_EQ(ignored.parts.body, gf::loopback::pattern(0, 500));
+  EXPECT_TRUE(ignored.closed);
+  const exchange_result file = exchange(*service_, "abcdefghijk", "bytes=4-");
+  EXPECT_EQ(file.parts.content_range, "bytes 4-9/10");
+  EXPECT_EQ(file.parts.body, "456");
+  EXPECT_TRUE(file.closed);
+}
+
+TEST(StandinFamilies, E503AlwaysAnswersItsStreamWith503) {
+  standin::running_service service;
+  ASSERT_TRUE(service.listening());
+  for (const char* range : {"", "bytes=10-"})
+    EXPECT_EQ(ask_stream(service, "e5030001000", range).status, "HTTP/1.1 503 Service Unavailable") << range;
+  // Its information is that of an ordinary video.
+  const std::string info = gf::test::talk(service.server(), "GET /get_video_info?video_id=e5030001000 HTTP/1.1\r\n\r\n");
+  EXPECT_NE(info.find("status=ok"), std::string::npos);
 }
 
 }  // namespace

@@ -211,6 +211,11 @@ std::optional<video> catalogue::find(const std::string& id) const {
     v.mode = stream_mode::unreachable;
     return v;
   }
+  if (head4 == "e503" && all_digits(id.substr(4))) {
+    video v = generated(id, std::stoll(id.substr(4)));
+    v.mode = stream_mode::unavailable;
+    return v;
+  }
   if (head4 == "fail" && all_digits(id.substr(4))) {
     video v;
     v.id = id;

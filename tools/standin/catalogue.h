@@ -14,6 +14,7 @@ enum class stream_mode {
   stall,       // "Content-Length" and half of the body, then silence
   trickle,     // 1 KiB every 100 ms for two seconds, then the rest at once
   unreachable, // the connection closes before any answer
+  unavailable, // "503 Service Unavailable", every time
   odd_length   // "Content-Length" is `announced_length`, then a few bytes and an early close
 };
 
@@ -69,7 +70,7 @@ class catalogue {
   // Known ids, plus the made-up families: "sz" + 9 digits (a generated body of that many bytes),
   // the generated videos of any size above, "stall" + 6 digits (size; stalls halfway when asked without a
   // range, honours a range), "slow" + 7 digits (size; trickles for two seconds, ignores ranges),
-  // "dead" + 7 characters (unreachable stream),
+  // "dead" + 7 characters (unreachable stream), "e503" + 7 digits (size; its stream always answers 503),
   // "fail" + 7 digits (error code), "nostatus000", "malformed00".
   std::optional<video> find(const std::string& id) const;
 

@@ -20,34 +20,45 @@ std::string path_of(const std::string& target) {
   return slash == std::string::npos ? "/" : target.substr(slash);
 }
 
-bool send_file(connection& conn, const request& req, const video& v) {
+// How many of the `count` body bytes an answer sends before it ends as `end` says.
+std::uint64_t bytes_before(body_end end, std::uint64_t count) {
+  return end == body_end::whole ? count : count / 2;
+}
+
+// After a body cut short: the early close, or silence until the client goes.
+void end_cut_body(connection& conn, body_end end) {
+  if (end == body_end::close_half) conn.close();
+  if (end == body_end::hold_half) conn.hold();
+}
+
+// A body in the pattern from `from` on, `count` bytes after the head, ending as `end` says.
+void send_generated_body(connection& conn, int status, const gf::loopback::header_list& head, std::uint64_t from,
+                         std::uint64_t count, body_end end) {
+  if (conn.send(gf::loopback::status_head(status, head)) &&
+      gf::loopback::send_pattern(conn, from, bytes_before(end, count)))
+    end_cut_body(conn, end);
+}
+
+void send_file(connection& conn, const request& req, const video& v, body_end end) {
   std::ifstream in(v.file, std::ios::binary);
-  if (!in) return gf::loopback::send_body(conn, 404, "Not found\n");
+  if (!in) {
+    gf::loopback::send_body(conn, 404, "Not found\n");
+    return;
+  }
   const auto total = static_cast<std::uint64_t>(v.size);
   const auto from = gf::loopback::start_ranged(conn, req, total, {{"Accept-Ranges", "bytes"}});
-  if (!from) return false;
+  if (!from) return;
   in.seekg(static_cast<std::streamoff>(*from));
   // Never more than the head announced, even if the file has grown since it was listed.
-  std::uint64_t left = total - *from;
+  std::uint64_t left = bytes_before(end, total - *from);
   std::vector<char> buffer(64 * 1024);
   while (left > 0 && in) {
     in.read(buffer.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(left, buffer.size())));
     const auto got = static_cast<std::size_t>(in.gcount());
-    if (got == 0 || !conn.send({buffer.data(), got})) return false;
+    if (got == 0 || !conn.send({buffer.data(), got})) return;
     left -= got;
   }
-  return left == 0;
-}
-
-// A body in the pattern from `from` on, `count` bytes after the head; with `cut`, only half of them
-// and then an early close.
-bool send_generated_body(connection& conn, int status, const gf::loopback::header_list& head, std::uint64_t from,
-                         std::uint64_t count, bool cut) {
-  if (!conn.send(gf::loopback::status_head(status, head))) return false;
-  if (!cut) return gf::loopback::send_pattern(conn, from, count);
-  gf::loopback::send_pattern(conn, from, count / 2);
-  conn.close();
-  return false;
+  end_cut_body(conn, end);
 }
 
 }  // namespace
@@ -65,22 +76,43 @@ void service::announce_size(const std::string& id, std::int64_t size) {
   sizes_[id] = size;
 }
 
-void service::answer_generated(const request& req, connection& conn, const video& v) const {
+void service::script(const std::string& id, std::vector<scripted> answers) {
+  std::lock_guard lock(mutex_);
+  scripts_[id].assign(answers.begin(), answers.end());
+}
+
+std::vector<std::string> service::stream_ranges(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  const auto seen = ranges_seen_.find(id);
+  return seen == ranges_seen_.end() ? std::vector<std::string>{} : seen->second;
+}
+
+scripted service::arrived(const std::string& id, const request& req) const {
+  const std::string* range = req.header("Range");
+  std::lock_guard lock(mutex_);
+  ranges_seen_[id].push_back(range != nullptr ? *range : "");
+  auto listed = scripts_.find(id);
+  if (listed == scripts_.end() || listed->second.empty()) return scripted::normal;
+  const scripted next = listed->second.front();
+  listed->second.pop_front();
+  return next;
+}
+
+void service::answer_generated(const request& req, connection& conn, const video& v, body_end end) const {
   const auto total = static_cast<std::uint64_t>(v.size);
   const gf::loopback::asked_range asked = gf::loopback::asked_range_of(req);
-  bool cut = false;
   {
     std::lock_guard lock(mutex_);
     if (asked.form != gf::loopback::asked_range::none)
       ranged_.insert(v.id);
-    else
-      cut = v.cut_until_ranged && !ranged_.contains(v.id);
+    else if (v.cut_until_ranged && !ranged_.contains(v.id) && end == body_end::whole)
+      end = body_end::close_half;
   }
   if (v.ranges != range_answer::ignore && gf::loopback::refuse_range(conn, asked, total)) return;
   gf::loopback::header_list head = {{"Content-Type", "application/octet-stream"}, {"Connection", "close"}};
   if (asked.form == gf::loopback::asked_range::none || v.ranges == range_answer::ignore) {
     head.emplace_back("Content-Length", std::to_string(total));
-    send_generated_body(conn, 200, head, 0, total, cut);
+    send_generated_body(conn, 200, head, 0, total, end);
     return;
   }
   std::uint64_t from = asked.from, last = total - 1, announced_total = total;
@@ -92,13 +124,16 @@ void service::answer_generated(const request& req, connection& conn, const video
   head.emplace_back("Content-Length", std::to_string(last + 1 - from));
   head.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(last) + "/" +
                                          std::to_string(announced_total));
-  send_generated_body(conn, 206, head, from, last + 1 - from, false);
+  send_generated_body(conn, 206, head, from, last + 1 - from, end);
 }
 
 void service::answer_stream(const request& req, connection& conn, const video& v) const {
   switch (v.mode) {
     case stream_mode::unreachable:
       conn.close();
+      return;
+    case stream_mode::unavailable:
+      gf::loopback::send_body(conn, 503, "Service unavailable\n");
       return;
     case stream_mode::stall: {
       if (req.header("Range") != nullptr) {
@@ -128,7 +163,7 @@ void service::answer_stream(const request& req, connection& conn, const video& v
       return;
     case stream_mode::normal:
       if (!v.file.empty())
-        send_file(conn, req, v);
+        send_file(conn, req, v, body_end::whole);
       else
         answer_generated(req, conn, v);
       return;
@@ -162,7 +197,33 @@ void service::answer(const request& req, connection& conn) const {
     gf::loopback::send_body(conn, 200, videos_.results_page(form_unescape(query_value(path, "search_query"))),
                             true, html);
   } else if (path.starts_with("/videoplayback?")) {
-    const auto v = find(query_value(path, "id"));
+    const std::string id = query_value(path, "id");
+    const scripted how = arrived(id, req);
+    const auto v = find(id);
+    switch (how) {
+      case scripted::status_503:
+        gf::loopback::send_body(conn, 503, "Service unavailable\n");
+        return;
+      case scripted::status_404:
+        gf::loopback::send_body(conn, 404, "Not found\n");
+        return;
+      case scripted::hold_head:
+        conn.hold();
+        return;
+      case scripted::break_half:
+      case scripted::stall_half: {
+        const body_end end = how == scripted::break_half ? body_end::close_half : body_end::hold_half;
+        if (!v)
+          gf::loopback::send_body(conn, 404, "Not found\n");
+        else if (!v->file.empty())
+          send_file(conn, req, *v, end);
+        else
+          answer_generated(req, conn, *v, end);
+        return;
+      }
+      case scripted::normal:
+        break;
+    }
     if (v)
       answer_stream(req, conn, *v);
     else
