@@ -294,6 +294,84 @@ TEST_F(RangeRun, StopKeepsPrefixAndWhatCame) {
   EXPECT_EQ(read_file(out), pattern(0, offset + came));
 }
 
+// --- starting over: an older file never keeps a stale tail, whatever the run gets ---
+
+enum class start_over_answer { all, half_then_close, half_without_length, not_found, nobody };
+
+struct start_over_case {
+  const char* name;
+  int32_t (*run)(kv_handle*, const std::string& path);
+  std::string before;  // "-": no file
+  start_over_answer how;
+  std::string after;
+};
+
+int32_t range_from_zero(kv_handle* h, const std::string& path) {
+  int32_t percent = 0;
+  std::int64_t done = 0, kept = 0;
+  return kv_do_range(h, path.c_str(), 0, total, &percent, &done, &kept);
+}
+int32_t do2_whole(kv_handle* h, const std::string& path) {
+  int32_t percent = 0;
+  return kv_do2(h, path.c_str(), 0, static_cast<int32_t>(total), &percent, nullptr);
+}
+int32_t do3_whole(kv_handle* h, const std::string& path) {
+  return kv_do3(h, path.c_str(), 0, 4096, nullptr);
+}
+
+const std::string longer(total + 1000, 'x');
+const std::string half = pattern(0, total / 2);
+
+const start_over_case start_over_cases[] = {
+    {"RangeOverALongerFile", range_from_zero, longer, start_over_answer::all, whole},
+    {"RangeOverAShorterFile", range_from_zero, std::string(10, 'x'), start_over_answer::all, whole},
+    {"RangeOverAnEmptyFile", range_from_zero, "", start_over_answer::all, whole},
+    {"RangeBrokenOverALongerFile", range_from_zero, longer, start_over_answer::half_then_close, half},
+    {"RangeRefusedOverALongerFile", range_from_zero, longer, start_over_answer::not_found, ""},
+    {"RangeUnansweredOverALongerFile", range_from_zero, longer, start_over_answer::nobody, ""},
+    {"Do2OverALongerFile", do2_whole, longer, start_over_answer::all, whole},
+    {"Do2ShortOverALongerFile", do2_whole, longer, start_over_answer::half_without_length, half},
+    {"Do2RefusedOverALongerFile", do2_whole, longer, start_over_answer::not_found, ""},
+    {"Do3OverALongerFile", do3_whole, longer, start_over_answer::all, whole},
+    {"Do3MakesTheFile", do3_whole, "-", start_over_answer::all, whole},
+};
+
+class StartOver : public gf::test::TempFolderTest, public testing::WithParamInterface<start_over_case> {};
+
+TEST_P(StartOver, FileEndsAsExactlyWhatCame) {
+  const start_over_case& c = GetParam();
+  server s([&c](const request& req, connection& conn) {
+    const std::string length = std::to_string(total);
+    switch (c.how) {
+      case start_over_answer::all:
+      case start_over_answer::nobody:
+        send_ranged(conn, req, total);
+        return;
+      case start_over_answer::half_then_close:
+        if (conn.send(status_head(200, {{"Content-Length", length}}))) send_pattern(conn, 0, total / 2);
+        return;
+      case start_over_answer::half_without_length:
+        if (conn.send(status_head(200, {{"Connection", "close"}}))) send_pattern(conn, 0, total / 2);
+        return;
+      case start_over_answer::not_found:
+        send_body(conn, 404, "gone");
+        return;
+    }
+  });
+  ASSERT_TRUE(s.listening());
+  handle_ptr h = stream_handle(s);
+  if (c.how == start_over_answer::nobody) s.stop();
+  const std::string out = path("video.part");
+  if (c.before != "-") write_file(out, c.before);
+  c.run(h.get(), out);
+  const std::string saved = read_file(out);
+  EXPECT_EQ(saved.size(), c.after.size());
+  EXPECT_TRUE(saved == c.after) << "the file differs from what it should hold";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StartOver, testing::ValuesIn(start_over_cases),
+                         [](const auto& each) { return std::string(each.param.name); });
+
 // --- positions past 2^31 and 2^32 without writing gigabytes: the kept prefix is sparse ---
 
 class FarOffset : public gf::test::TempFolderTest, public testing::WithParamInterface<std::int64_t> {};

@@ -46,11 +46,11 @@ void send_file(connection& conn, const request& req, const video& v, body_end en
     return;
   }
   const auto total = static_cast<std::uint64_t>(v.size);
-  const auto from = gf::loopback::start_ranged(conn, req, total, {{"Accept-Ranges", "bytes"}});
-  if (!from) return;
-  in.seekg(static_cast<std::streamoff>(*from));
+  const auto body = gf::loopback::start_range_answer(conn, req, total, {{"Accept-Ranges", "bytes"}});
+  if (!body) return;
+  in.seekg(static_cast<std::streamoff>(body->from));
   // Never more than the head announced, even if the file has grown since it was listed.
-  std::uint64_t left = bytes_before(end, total - *from);
+  std::uint64_t left = bytes_before(end, body->count);
   std::vector<char> buffer(64 * 1024);
   while (left > 0 && in) {
     in.read(buffer.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(left, buffer.size())));
@@ -115,10 +115,10 @@ void service::answer_generated(const request& req, connection& conn, const video
     send_generated_body(conn, 200, head, 0, total, end);
     return;
   }
-  std::uint64_t from = asked.from, last = total - 1, announced_total = total;
+  std::uint64_t from = asked.from, last = asked.last_of(total), announced_total = total;
   if (v.ranges == range_answer::other_start) from = from > 0 ? from - 1 : 1;
   if (v.ranges == range_answer::other_total) {
-    last = total;
+    last = asked.last_of(total + 1);
     announced_total = total + 1;
   }
   head.emplace_back("Content-Length", std::to_string(last + 1 - from));
