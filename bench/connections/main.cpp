@@ -1,4 +1,4 @@
-// Downloads a generated stream from a loopback server whose every connection is held to a fixed rate,
+// Downloads a generated stream from the stand-in service with every connection held to a fixed rate,
 // as video services do, and a stream four times as long without a limit: with the curl tool (one
 // connection), with aria2 (aria2c -x N -s N) and with the program's own transfers, the one-connection
 // kv_do_range and run_split_transfer over 1, 2, 4 and 8 connections. The runs alternate, a few rounds
@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,14 +20,14 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "glimmerfetch/downloading/resume.h"
 #include "glimmerfetch/downloading/split_transfer.h"
 #include "kovel/Kv.h"
-#include "tools/loopback/answers.h"
-#include "tools/loopback/server.h"
+#include "tools/loopback/pattern.h"
+#include "tools/standin/catalogue.h"
+#include "tools/standin/service.h"
 
 extern char** environ;
 
@@ -75,44 +74,6 @@ bool file_is_body(const std::string& path, std::uint64_t size) {
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// "bytes=a-b" or "bytes=a-" of a stream of `total` bytes, as [first, end); false for anything else.
-bool asked(const gf::loopback::request& req, std::uint64_t total, std::uint64_t& first, std::uint64_t& end) {
-  const std::string* range = req.header("Range");
-  if (range == nullptr || !range->starts_with("bytes=")) return false;
-  const std::size_t dash = range->find('-');
-  if (dash == std::string::npos) return false;
-  first = std::strtoull(range->c_str() + 6, nullptr, 10);
-  end = dash + 1 < range->size() ? std::strtoull(range->c_str() + dash + 1, nullptr, 10) + 1 : total;
-  return first < end && end <= total;
-}
-
-// The pattern stream of `total` bytes, whole or the range asked, at most `rate` bytes a second on each
-// connection (0: as fast as it goes).
-void answer(const gf::loopback::request& req, gf::loopback::connection& conn, std::uint64_t total,
-            std::uint64_t rate) {
-  std::uint64_t first = 0, end = total;
-  gf::loopback::header_list head = {{"Content-Type", "application/octet-stream"}, {"Connection", "close"},
-                                    {"Accept-Ranges", "bytes"}};
-  const bool ranged = asked(req, total, first, end);
-  head.emplace_back("Content-Length", std::to_string(end - first));
-  if (ranged)
-    head.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(end - 1) + "/" +
-                                           std::to_string(total));
-  if (!conn.send(gf::loopback::status_head(ranged ? 206 : 200, head))) return;
-  constexpr std::uint64_t piece = 64 * 1024;
-  const auto start = steady::now();
-  for (std::uint64_t at = first; at < end;) {
-    const std::uint64_t n = std::min(piece, end - at);
-    if (!gf::loopback::send_pattern(conn, at, n, piece)) return;
-    at += n;
-    if (rate > 0) {
-      const auto due = start + std::chrono::duration_cast<steady::duration>(
-                                   std::chrono::duration<double>(static_cast<double>(at - first) / static_cast<double>(rate)));
-      std::this_thread::sleep_until(due);
-    }
-  }
 }
 
 int split_client(const std::string& address, const std::string& path, std::int64_t total, int connections) {
@@ -185,17 +146,13 @@ int main(int argc, char** argv) {
     return split_client(argv[2], argv[3], std::atoll(argv[4]), std::atoi(argv[5]));
 
   const std::int64_t size = (argc > 1 ? std::atoll(argv[1]) : 64) << 20;
-  const std::uint64_t limit = static_cast<std::uint64_t>(argc > 2 ? std::atof(argv[2]) * (1 << 20) : 8 << 20);
+  const auto limit = static_cast<std::int64_t>(argc > 2 ? std::atof(argv[2]) * (1 << 20) : 8 << 20);
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
   // Without a limit the transfers are short; a longer stream keeps start-up out of the figures and
   // shows whether memory grows with the size.
   const std::int64_t big = 4 * size;
 
-  std::atomic<std::uint64_t> rate{limit};
-  gf::loopback::server s([&](const gf::loopback::request& req, gf::loopback::connection& conn) {
-    const std::uint64_t r = rate.load();
-    answer(req, conn, static_cast<std::uint64_t>(r > 0 ? size : big), r);
-  });
+  standin::running_service s;
   if (!s.listening()) {
     std::fprintf(stderr, "cannot listen\n");
     return 1;
@@ -204,7 +161,9 @@ int main(int argc, char** argv) {
   if (::mkdtemp(dir_template.data()) == nullptr) return 1;
   const std::filesystem::path dir = dir_template;
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string address = s.origin() + "/stream";
+  auto address_of = [&s](std::int64_t length) {
+    return s.origin() + "/videoplayback?id=" + standin::generated_id('g', length) + "&itag=43";
+  };
 
   std::vector<contender> contenders = {{"curl", 1, curl_command}};
   for (int n : {1, 2, 4, 8}) contenders.push_back({"aria2c -x" + std::to_string(n), n, aria2_command});
@@ -215,8 +174,9 @@ int main(int argc, char** argv) {
   std::map<bool, std::vector<figures>> results;
   bool all_ok = true;
   for (const bool limited : {true, false}) {
-    rate = limited ? limit : 0;
+    s.set_connection_rate(limited ? limit : 0);
     const std::int64_t length = limited ? size : big;
+    const std::string address = address_of(length);
     auto& table = results[limited];
     table.resize(contenders.size());
     for (int round = 0; round < rounds; ++round) {
@@ -235,6 +195,11 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // Memory against the size alone: the same unlimited transfer of the shorter stream.
+  const std::string short_file = (dir / "short").string();
+  const outcome short_run = run_child(split_command(self, address_of(size), short_file, size, 8));
+  const bool short_ok = short_run.ok && file_is_body(short_file, static_cast<std::uint64_t>(size));
+  all_ok = all_ok && short_ok;
   std::filesystem::remove_all(dir);
 
   std::printf("%d rounds; limited: %lld MiB at %.1f MiB/s per connection; unlimited: %lld MiB\n", rounds,
@@ -249,9 +214,9 @@ int main(int argc, char** argv) {
                 l / curl_limited, f, f / curl_free, results[true][i].peak_mib, results[false][i].peak_mib,
                 results[true][i].all_ok && results[false][i].all_ok ? "" : "  BAD FILE");
   }
-  std::printf("memory: split 8 peak RSS %.1f MiB for %lld MiB, %.1f MiB for %lld MiB\n",
-              results[true].back().peak_mib, static_cast<long long>(size >> 20), results[false].back().peak_mib,
-              static_cast<long long>(big >> 20));
+  std::printf("memory: split 8 unlimited, peak RSS %.1f MiB for %lld MiB, %.1f MiB for %lld MiB%s\n",
+              short_run.peak_mib, static_cast<long long>(size >> 20), results[false].back().peak_mib,
+              static_cast<long long>(big >> 20), short_ok ? "" : " (BAD FILE)");
 
   auto speedup = [&](bool limited, const std::string& name) {
     for (std::size_t i = 0; i < contenders.size(); ++i)

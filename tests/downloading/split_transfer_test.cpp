@@ -188,8 +188,8 @@ TEST_F(SplitTransfer, GivesTheWholeStreamAskingEachMissingByteOnce) {
   }
 }
 
-// Every connection stalls after half its range; a stop then ends them all at once, the record names what
-// came, and a later transfer under another connection count asks for the rest only.
+// Every connection stalls after half its range; the record names what came, a stop ends them all at
+// once, and a later transfer under another connection count asks for the rest only.
 TEST_F(SplitTransfer, AStoppedTransferResumesWithWhatIsMissing) {
   const std::int64_t total = 16 * mib + 3;
   const struct {
@@ -209,6 +209,10 @@ TEST_F(SplitTransfer, AStoppedTransferResumesWithWhatIsMissing) {
     const auto give_up = std::chrono::steady_clock::now() + 30s;
     while (progress.done.load() < size / 2 - c.first && std::chrono::steady_clock::now() < give_up)
       std::this_thread::sleep_for(10ms);
+    // While it runs, the record keeps up with what came within a few seconds.
+    while (bytes_of(saved()) < progress.done.load() && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(holds_stream(job.part, saved()));
     const auto stopped_at = std::chrono::steady_clock::now();
     progress.stop = true;
     transfer.join();
@@ -246,7 +250,9 @@ TEST_F(SplitTransfer, EndsAsTheAnswersSay) {
     char family;
     std::vector<scripted> script;
     split_end expected;
+    int cap = 0;  // connections the service keeps open at once; more are closed unanswered
   } cases[] = {
+      {"extra connections closed", 'g', {}, split_end::complete, 2},
       {"extra connections turned away", 'g', extra_refused, split_end::complete},
       {"one connection breaks off", 'g', {scripted::break_half}, split_end::complete},
       {"every connection gets 503", 'g', std::vector<scripted>(40, scripted::status_503), split_end::broken},
@@ -261,6 +267,7 @@ TEST_F(SplitTransfer, EndsAsTheAnswersSay) {
     const std::int64_t size = total + ++n;
     const std::string id = standin::generated_id(c.family, size);
     service_.script(id, c.script);
+    if (c.cap > 0) service_.set_connection_cap(id, c.cap);
     split_job job = job_for(id, size, 4);
     split_progress progress;
     EXPECT_EQ(run_split_transfer(job, progress), c.expected);
