@@ -2,17 +2,19 @@
  *
  * Every exchange with the video service goes through a kv_handle: make it (kv_new), prepare one
  * request on it (kv_init, kv_init_common or kv_init_search), optionally set a proxy (kv_proxy) and a
- * range (kv_set_range), run it once (kv_get_length, kv_get_length64, kv_do, kv_do2, kv_do3 or
- * kv_do_range), then kv_finish and kv_delete. kv_finish and kv_delete accept a handle in any state,
+ * range (kv_set_range), run it once (kv_get_length, kv_get_length64, kv_do, kv_do2, kv_do3,
+ * kv_do_range or kv_do_part), then kv_finish and kv_delete. kv_finish and kv_delete accept a handle in any state,
  * also after a failed preparation.
  *
- * Results: -1 failure, -2 stopped (kv_do2 and kv_do_range; the other runs fail with -1 when stopped),
- * -3 range refused (kv_do_range only); success is 1 for kv_init and kv_proxy, 0 for the others.
+ * Results: -1 failure, -2 stopped (kv_do2, kv_do_range and kv_do_part; the other runs fail with -1 when
+ * stopped), -3 range refused (kv_do_range and kv_do_part), -4 range ignored (kv_do_part); success is 1
+ * for kv_init and kv_proxy, 0 for the others.
  * After a run, kv_end_reason tells why it ended and kv_end_status the final answer's status.
  * Nothing is printed or logged. Texts passed in belong to the caller and are read during the call
  * only. A handle is used by one thread at a time; only `stop` (written by another thread), the
- * percentage slot of kv_do2 and `body_len` during kv_do2, and the percent, done and kept slots of
- * kv_do_range (all read by another thread) cross threads, and all are accessed atomically.
+ * percentage slot of kv_do2 and `body_len` during kv_do2, the percent, done and kept slots of
+ * kv_do_range, the end (lowered by another thread) and done slots of kv_do_part, and the reason that
+ * kv_end_reason reads cross threads, and all are accessed atomically.
  */
 #ifndef KOVEL_KV_H
 #define KOVEL_KV_H
@@ -117,8 +119,25 @@ KV_API int32_t kv_do3(kv_handle* h, const char* path, int32_t limit, int32_t buf
 KV_API int32_t kv_do_range(kv_handle* h, const char* path, int64_t offset, int64_t total, int32_t* percent,
                            int64_t* done, int64_t* kept);
 
+/* Fetches the bytes [first, *end) of a stream of `total` bytes into the file `fd` (open for writing,
+ * the caller's; not closed), each piece written at its own position (pwrite), so several runs on their
+ * own handles and threads can fill one file side by side. Sends "Range: bytes=<first>-<*end - 1>"
+ * (replacing one set with kv_set_range); requires 0 <= first < *end <= total.
+ * *end is read atomically before each piece: another thread may lower it while the run goes (never
+ * below what is written), and the run then ends once that is in, also when nothing more arrives.
+ * Only a 206 whose Content-Range starts at `first` with total `total` is taken; bytes past *end are
+ * never written.
+ * *done: bytes of this part written so far (release store; read by another thread).
+ * 0 once [first, *end) is in; -1 failure (kv_end_reason says why; a body that ends before *end is
+ * KV_END_SHORT_BODY); -2 stopped; -3 a 206 of another start or total (nothing written); -4 a 200 or other
+ * non-206 2xx answer (the server ignores ranges; nothing written).
+ * Redirects, non-2xx, the idle limit and `stop` (within about a second) behave as for kv_do_range; no
+ * pauses; the body is never accumulated in memory. */
+KV_API int32_t kv_do_part(kv_handle* h, int32_t fd, int64_t first, int64_t* end, int64_t total,
+                          int64_t* done);
+
 /* Why the last run of a handle ended. Every run export (kv_get_length, kv_get_length64, kv_do, kv_do2,
- * kv_do3, kv_do_range) sets it, whatever it returns; a new preparation starts again from KV_END_NONE.
+ * kv_do3, kv_do_range, kv_do_part) sets it, whatever it returns; a new preparation starts again from KV_END_NONE.
  * kv_do takes an answer of any status as done (kv_end_status tells it); kv_do2 returns 0 also for a
  * body shorter than `total`, and then tells KV_END_SHORT_BODY. */
 enum { KV_END_NONE = 0,        /* not run, or running */
@@ -129,7 +148,8 @@ enum { KV_END_NONE = 0,        /* not run, or running */
        KV_END_HTTP_STATUS = 5, /* the final answer's status is outside 2xx: kv_end_status tells it */
        KV_END_WRITE = 6,       /* the local file could not be opened, written or cut (disk full...) */
        KV_END_STOPPED = 7,     /* stopped through kv_stop or `stop` */
-       KV_END_RANGE = 8,       /* a range answer that does not fit what was asked (kv_do_range -3) */
+       KV_END_RANGE = 8,       /* a range answer that does not fit what was asked (kv_do_range -3,
+                                  kv_do_part -3/-4) */
        KV_END_BAD_ANSWER = 9,  /* an answer that cannot be used: no/unparsable/too large length, ... */
        KV_END_BAD_CALL = 10 }; /* invalid arguments or handle state */
 /* KV_END_* of the handle's last run; KV_END_NONE for NULL or a handle without a prepared request. Read

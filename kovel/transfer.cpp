@@ -28,8 +28,9 @@ using steady = std::chrono::steady_clock;
 // Positions in a file may pass 2^32.
 static_assert(sizeof(off_t) >= 8);
 
-// stream_range is stream_percent from an offset, with 64-bit figures.
-enum class mode { length, memory, stream_percent, stream_range, stream_callback };
+// stream_range is stream_percent from an offset, with 64-bit figures; stream_part writes one byte range
+// of a stream at its own place in a file that another run may be writing too.
+enum class mode { length, memory, stream_percent, stream_range, stream_part, stream_callback };
 
 struct file_closer {
   int fd = -1;
@@ -47,6 +48,18 @@ bool write_all(int fd, const char* data, std::size_t size) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool write_all_at(int fd, const char* data, std::size_t size, std::int64_t at) {
+  while (size > 0) {
+    ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    at += n;
     size -= static_cast<std::size_t>(n);
   }
   return true;
@@ -104,11 +117,13 @@ struct run {
   bool failed = false;         // a file write or cut failed, or the body does not fit in 32 bits
   bool too_large = false;      // with `failed`: the body, not the file, was the cause
   bool range_refused = false;  // a 206 whose Content-Range does not fit the range asked for
+  bool range_ignored = false;  // stream_part: a 2xx other than 206, the whole stream
 
   int fd = -1;
   std::int64_t written = 0;  // bytes of the stream in the file, a kept prefix included
   std::int64_t total = 0;
-  std::int64_t offset = 0;  // stream_range: the first byte asked for
+  std::int64_t offset = 0;  // stream_range, stream_part: the first byte asked for
+  std::int64_t* end = nullptr;  // stream_part: one past the last byte wanted; another thread may lower it
   std::int64_t* done = nullptr;
   std::int64_t* kept = nullptr;
   std::int64_t limit = 0;
@@ -170,6 +185,27 @@ bool settle_range(run& state) {
   return true;
 }
 
+// At the head of the final answer of a part: only a 206 of the asked start and total is written.
+bool settle_part(run& state) {
+  if (state.status != 206) {
+    state.range_ignored = true;
+    return false;
+  }
+  std::int64_t first = -1, last = -1, total = -1;
+  if (!parse_content_range(state.content_range, first, last, total) || first != state.offset ||
+      total != state.total || last < first) {
+    state.range_refused = true;
+    return false;
+  }
+  return true;
+}
+
+// Whether a part has all it is now asked for: its end may have been lowered to what is written.
+bool part_is_in(const run& state) {
+  return state.offset + state.written >=
+         std::atomic_ref<std::int64_t>(*state.end).load(std::memory_order_acquire);
+}
+
 bool name_is(std::string_view line, std::string_view name) {
   if (line.size() <= name.size() || line[name.size()] != ':') return false;
   for (std::size_t i = 0; i < name.size(); ++i)
@@ -205,6 +241,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
       return 0;
     }
     if (state.how == mode::stream_range && !settle_range(state)) return 0;
+    if (state.how == mode::stream_part && !settle_part(state)) return 0;
   } else if (name_is(line, "Content-Length")) {
     state.length = parse_length(line.substr(15), state.length_exact);
   } else if (name_is(line, "Content-Range")) {
@@ -270,6 +307,27 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
       }
       return bytes;
     }
+    case mode::stream_part: {
+      if (stop_requested(h)) {
+        state.stopped = true;
+        return 0;
+      }
+      const std::int64_t wanted =
+          std::atomic_ref<std::int64_t>(*state.end).load(std::memory_order_acquire) - state.offset - state.written;
+      auto piece = static_cast<std::size_t>(
+          std::clamp<std::int64_t>(static_cast<std::int64_t>(bytes), 0, std::max<std::int64_t>(wanted, 0)));
+      if (!write_all_at(state.fd, data, piece, state.offset + state.written)) {
+        state.failed = true;
+        return 0;
+      }
+      state.written += static_cast<std::int64_t>(piece);
+      publish(state.done, state.written);
+      if (static_cast<std::int64_t>(piece) >= wanted) {
+        state.enough = true;
+        return 0;
+      }
+      return bytes;
+    }
     case mode::stream_callback: {
       std::size_t piece = bytes;
       if (state.limit > 0)
@@ -301,6 +359,11 @@ int on_tick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto& state = *static_cast<run*>(user);
   if (stop_requested(state.h)) {
     state.stopped = true;
+    return 1;
+  }
+  // A part whose end was lowered to what it holds ends here, even when nothing more arrives.
+  if (state.how == mode::stream_part && state.head_done && part_is_in(state)) {
+    state.enough = true;
     return 1;
   }
   if (steady::now() - state.last_byte > idle_limit()) {
@@ -348,7 +411,7 @@ CURLcode perform(run& state) {
   api.easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
   api.easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_tick);
   api.easy_setopt(e, CURLOPT_XFERINFODATA, &state);
-  if (state.how == mode::stream_percent || state.how == mode::stream_range)
+  if (state.how == mode::stream_percent || state.how == mode::stream_range || state.how == mode::stream_part)
     api.easy_setopt(e, CURLOPT_BUFFERSIZE, stream_buffer_size);
   state.last_byte = steady::now();
   // Asked to stop before it began: no request goes out.
@@ -364,7 +427,7 @@ CURLcode perform(run& state) {
 int32_t end_of(const run& state, CURLcode result) {
   if (state.stopped) return KV_END_STOPPED;
   if (state.idle) return KV_END_STALLED;
-  if (state.range_refused) return KV_END_RANGE;
+  if (state.range_refused || state.range_ignored) return KV_END_RANGE;
   if (state.failed) return state.too_large ? KV_END_BAD_ANSWER : KV_END_WRITE;
   if (state.bad_status) return KV_END_HTTP_STATUS;
   if (state.enough || result == CURLE_OK) return KV_END_DONE;
@@ -635,6 +698,41 @@ KV_API int32_t kv_do_range(kv_handle* h, const char* path, int64_t offset, int64
         }
         h->step_status = -1;
         return -1;
+      },
+      -1);
+}
+
+KV_API int32_t kv_do_part(kv_handle* h, int32_t fd, int64_t first, int64_t* end, int64_t total,
+                          int64_t* done) {
+  return kovel::guarded(
+      [&]() -> int32_t {
+        if (end == nullptr || done == nullptr || fd < 0 || h == nullptr || h->request == nullptr)
+          return kovel::refuse(h);
+        const std::int64_t asked_end = std::atomic_ref<std::int64_t>(*end).load(std::memory_order_acquire);
+        if (first < 0 || asked_end <= first || asked_end > total) return kovel::refuse(h);
+        auto& headers = h->request->headers;
+        std::erase_if(headers, [](const auto& header) { return header.first == "Range"; });
+        h->request->set_header("Range",
+                               "bytes=" + std::to_string(first) + "-" + std::to_string(asked_end - 1));
+        if (!kovel::claim(h)) return kovel::refuse(h);
+        run state{h, h->request, mode::stream_part};
+        state.fd = fd;
+        state.offset = first;
+        state.end = end;
+        state.total = total;
+        state.done = done;
+        kovel::publish(done, std::int64_t{0});
+        CURLcode result = kovel::perform(state);
+        int32_t reason = kovel::end_of(state, result);
+        // A body that ended before the part's end is short, whatever curl thought of it.
+        const bool in = state.head_done && kovel::part_is_in(state);
+        if (reason == KV_END_DONE && !in) reason = KV_END_SHORT_BODY;
+        kovel::record(h, state, reason);
+        h->step_status = reason == KV_END_DONE ? 1 : -1;
+        if (state.stopped) return -2;
+        if (state.range_ignored) return -4;
+        if (state.range_refused) return -3;
+        return reason == KV_END_DONE ? 0 : -1;
       },
       -1);
 }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "glimmerfetch/downloading/resume.h"
 #include "glimmerfetch/platform/files.h"
 #include "tests/downloading/download_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tools/loopback/pattern.h"
 #include "tools/standin/catalogue.h"
 
@@ -219,6 +221,72 @@ TEST(ResumeRecord, ReadsBackWhatItWroteAndNothingElse) {
       "GlimmerFetch resume 1\nid\nline\n12",                      // cut short
   };
   for (const char* text : refused) EXPECT_FALSE(parse_resume_record(text).has_value()) << text;
+}
+
+TEST(ResumeRecord, KeepsTheRangesThatAreIn) {
+  const range_list in = {{0, 1}, {4096, 4294967296}, {4294967300, 4294967303}};
+  const resume_record record{"g0000300000", "video:webm", 4294967303, in};
+  const auto back = parse_resume_record(resume_record_text(record));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->in, in);
+  // A record with no range in yet is still one with ranges, not one that trusts the file's length.
+  const auto empty = parse_resume_record(resume_record_text({"g0000300000", "video:webm", 10, range_list{}}));
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(empty->in, range_list{});
+  EXPECT_FALSE(parse_resume_record(resume_record_text({"g0000300000", "video:webm", 10}))->in.has_value());
+
+  const std::string head = "GlimmerFetch resume 2\nid\nline\n100\n";
+  const char* const refused[] = {
+      "2\n0 10\n20 30\n5\n",      // a line too many
+      "3\n0 10\n20 30\n",          // a line missing
+      "2\n0 10\n20 30",             // cut short
+      "2\n20 30\n0 10\n",          // out of order
+      "2\n0 10\n5 30\n",           // overlapping
+      "1\n90 101\n",                // past the total
+      "1\n-1 10\n",                 // before the start
+      "1\n10 10\n",                 // empty
+      "1\n0 10 20\n",               // not a range
+      "1\n0\n",                     // not a range
+      "x\n",                         // no count
+      "-1\n",                        // negative count
+      "99999999999\n0 10\n",        // a count no file holds
+      "",                             // no ranges at all
+  };
+  for (const char* ranges : refused) EXPECT_FALSE(parse_resume_record(head + ranges).has_value()) << ranges;
+}
+
+// What a partial file holds, by its length and its record: only what both agree on, else nothing.
+class BytesIn : public test::TempFolderTest {};
+
+TEST_F(BytesIn, TrustsOnlyWhatTheFileCanHold) {
+  const struct {
+    const char* name;
+    std::int64_t length;  // of the partial file; -1: none
+    std::optional<range_list> in;
+    range_list expected;
+  } cases[] = {
+      {"one connection's prefix", 40, std::nullopt, {{0, 40}}},
+      {"no partial file", -1, std::nullopt, {}},
+      {"an empty partial file", 0, std::nullopt, {}},
+      {"a file as long as the stream but no ranges", 100, std::nullopt, {}},
+      {"a file longer than the stream", 101, std::nullopt, {}},
+      {"ranges within the file", 100, range_list{{0, 10}, {50, 60}, {90, 100}}, {{0, 10}, {50, 60}, {90, 100}}},
+      {"ranges with the file cut after them", 60, range_list{{0, 10}, {50, 60}}, {{0, 10}, {50, 60}}},
+      {"touching ranges", 60, range_list{{0, 10}, {10, 60}}, {{0, 60}}},
+      {"the whole stream", 100, range_list{{0, 100}}, {{0, 100}}},
+      {"nothing in yet", 0, range_list{}, {}},
+      {"a range past the file's end", 55, range_list{{0, 10}, {50, 60}}, {}},
+      {"ranges but no partial file", -1, range_list{{0, 10}}, {}},
+      {"ranges and a file longer than the stream", 120, range_list{{0, 10}}, {}},
+      {"overlapping ranges", 100, range_list{{0, 20}, {10, 30}}, {}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = path("clip" + std::to_string(++n));
+    if (c.length >= 0) write_file(target + ".part", std::string(static_cast<std::size_t>(c.length), 'x'));
+    EXPECT_EQ(bytes_in(target, {"g0000000100", "video:webm", 100, c.in}), c.expected);
+  }
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST(Library, ExportsOnlyItsFunctions) {
                                           "kv_init_search", "kv_proxy",      "kv_finish", "kv_random",
                                           "kv_random_2",    "kv_get_length", "kv_do",     "kv_set_range",
                                           "kv_do2",         "kv_do3",        "kv_get_length64", "kv_do_range",
-                                          "kv_end_reason",  "kv_end_status", "kv_stop"};
+                                          "kv_end_reason",  "kv_end_status", "kv_stop",   "kv_do_part"};
   EXPECT_EQ(names, expected);
 }
 

@@ -38,6 +38,7 @@ static void uses_every_export(void) {
     int64_t big = 0, done = 0, kept = 0;
     (void)kv_get_length64(h, &big);
     (void)kv_do_range(h, "f", 0, 1, &n, &done, &kept);
+    (void)kv_do_part(h, 3, 0, &big, 1, &done);
   }
   kv_stop(h);
   n = kv_end_reason(h) == KV_END_DONE ? kv_end_status(h) : KV_END_BAD_CALL;

@@ -58,7 +58,29 @@ const range_case range_cases[] = {
                        {"Connection", "close"},
                        {"Content-Length", "0"},
                        {"Content-Range", "bytes */100"}})},
-    {"NotAnOpenRange", "bytes=10-20",
+    {"Closed", "bytes=10-19",
+     status_head(206, {{"Content-Type", "application/octet-stream"},
+                       {"Connection", "close"},
+                       {"Content-Length", "10"},
+                       {"Content-Range", "bytes 10-19/100"}}) +
+         pattern(10, 10)},
+    {"ClosedPastTheEnd", "bytes=90-150",
+     status_head(206, {{"Content-Type", "application/octet-stream"},
+                       {"Connection", "close"},
+                       {"Content-Length", "10"},
+                       {"Content-Range", "bytes 90-99/100"}}) +
+         pattern(90, 10)},
+    {"EndBeforeStart", "bytes=20-10",
+     status_head(400, {{"Content-Type", "application/octet-stream"},
+                       {"Connection", "close"},
+                       {"Content-Length", "9"}}) +
+         "bad range"},
+    {"SuffixRange", "bytes=-10",
+     status_head(400, {{"Content-Type", "application/octet-stream"},
+                       {"Connection", "close"},
+                       {"Content-Length", "9"}}) +
+         "bad range"},
+    {"TwoRanges", "bytes=0-1,5-",
      status_head(400, {{"Content-Type", "application/octet-stream"},
                        {"Connection", "close"},
                        {"Content-Length", "9"}}) +
@@ -67,7 +89,7 @@ const range_case range_cases[] = {
 
 class Ranges : public testing::TestWithParam<range_case> {};
 
-TEST_P(Ranges, AnswerFromTheOffset) {
+TEST_P(Ranges, AnswerTheBytesAsked) {
   server s([](const request& req, connection& conn) { send_ranged(conn, req, total); });
   ASSERT_TRUE(s.listening());
   std::string request = "GET /v HTTP/1.1\r\nHost: a\r\n";

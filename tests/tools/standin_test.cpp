@@ -1,14 +1,19 @@
 // The stand-in service speaks the service's formats: our parsers read its answers, and its streams
 // honour byte ranges, whether they come from files or are generated.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <poll.h>
 
 #include <chrono>
 #include <memory>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "glimmerfetch/parsing/Parser.h"
+#include "kovel/Kv.h"
 #include "tests/support/loopback_client.h"
 #include "tests/support/temp_folder.h"
 #include "tools/loopback/answers.h"
@@ -194,10 +199,19 @@ const stream_case stream_cases[] = {
     {"Whole", "g0000001000", "", "HTTP/1.1 200 OK", "1000", "", 0, 1000},
     {"Rest", "g0000001000", "bytes=400-", "HTTP/1.1 206 Partial Content", "600", "bytes 400-999/1000", 400, 600},
     {"LastByte", "g0000001000", "bytes=999-", "HTTP/1.1 206 Partial Content", "1", "bytes 999-999/1000", 999, 1},
+    {"ClosedRange", "g0000001000", "bytes=400-499", "HTTP/1.1 206 Partial Content", "100", "bytes 400-499/1000", 400,
+     100},
+    {"ClosedRangePastTheEnd", "g0000001000", "bytes=900-2000", "HTTP/1.1 206 Partial Content", "100",
+     "bytes 900-999/1000", 900, 100},
+    {"ClosedRangeOfAnotherStart", "o0000001000", "bytes=400-499", "HTTP/1.1 206 Partial Content", "101",
+     "bytes 399-499/1000", 399, 101},
+    {"ClosedRangeOfAnotherTotal", "t0000001000", "bytes=400-499", "HTTP/1.1 206 Partial Content", "100",
+     "bytes 400-499/1001", 400, 100},
     {"PastTheEnd", "g0000001000", "bytes=1000-", "HTTP/1.1 416 Range Not Satisfiable", "0", "bytes */1000", 0, 0},
     {"BeyondTwoToThe33", "g8589934600", "bytes=8589934000-", "HTTP/1.1 206 Partial Content", "600",
      "bytes 8589934000-8589934599/8589934600", 8'589'934'000, 600},
     {"IgnoredRange", "i0000001000", "bytes=400-", "HTTP/1.1 200 OK", "1000", "", 0, 1000},
+    {"IgnoredClosedRange", "i0000001000", "bytes=400-499", "HTTP/1.1 200 OK", "1000", "", 0, 1000},
     {"IgnoredRangePastTheEnd", "i0000001000", "bytes=5000-", "HTTP/1.1 200 OK", "1000", "", 0, 1000},
     {"OtherStart", "o0000001000", "bytes=400-", "HTTP/1.1 206 Partial Content", "601", "bytes 399-999/1000", 399, 601},
     {"OtherTotal", "t0000001000", "bytes=400-", "HTTP/1.1 206 Partial Content", "601", "bytes 400-1000/1001",
@@ -265,6 +279,25 @@ TEST(StandinSize, AnnouncedSizeChangesTheSameStream) {
   EXPECT_EQ(rest.content_range, "bytes 1000-1199/1200");
 }
 
+// A connection with a stream request sent, left open: the caller reads or closes it.
+int send_stream_request(const standin::running_service& service, const std::string& id,
+                        const std::string& range = "") {
+  std::string text = "GET /videoplayback?id=" + id + "&itag=18 HTTP/1.1\r\nHost: x\r\n";
+  if (!range.empty()) text += "Range: " + range + "\r\n";
+  text += "\r\n";
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(service.server().port());
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // Sends a stream request and reads the answer until the service closes the connection or stays quiet
 // for `quiet`; `closed` tells which.
 struct exchange_result {
@@ -274,18 +307,10 @@ struct exchange_result {
 
 exchange_result exchange(const standin::running_service& service, const std::string& id, const std::string& range,
                          std::chrono::milliseconds quiet = std::chrono::milliseconds(300)) {
-  std::string text = "GET /videoplayback?id=" + id + "&itag=18 HTTP/1.1\r\nHost: x\r\n";
-  if (!range.empty()) text += "Range: " + range + "\r\n";
-  text += "\r\n";
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(service.server().port());
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int fd = send_stream_request(service, id, range);
   std::string answer;
   exchange_result result;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
+  if (fd >= 0) {
     char buffer[4096];
     for (;;) {
       pollfd ready = {fd, POLLIN, 0};
@@ -385,5 +410,118 @@ TEST(StandinFamilies, E503AlwaysAnswersItsStreamWith503) {
   const std::string info = gf::test::talk(service.server(), "GET /get_video_info?video_id=e5030001000 HTTP/1.1\r\n\r\n");
   EXPECT_NE(info.find("status=ok"), std::string::npos);
 }
+
+// Each connection gets its own rate: a body takes at least its size over the rate, and arrives whole.
+TEST(StandinConnections, RateLimitsEachStreamBody) {
+  standin::running_service service;
+  ASSERT_TRUE(service.listening());
+  service.set_connection_rate(200'000);
+  const auto start = std::chrono::steady_clock::now();
+  const answer_parts got = ask_stream(service, "g0000100000", "bytes=10-");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(440));
+  EXPECT_EQ(got.content_range, "bytes 10-99999/100000");
+  EXPECT_EQ(got.body.size(), 99'990u);
+  EXPECT_EQ(gf::loopback::pattern_mismatch(10, got.body), got.body.size());
+  // Without a limit the same body goes at once.
+  service.set_connection_rate(0);
+  EXPECT_EQ(ask_stream(service, "g0000100000").body.size(), 100'000u);
+}
+
+// Beyond the cap a connection closes unanswered; once one ends, the next is answered again.
+TEST(StandinConnections, CapRefusesConnectionsBeyondIt) {
+  using standin::scripted;
+  standin::running_service service;
+  ASSERT_TRUE(service.listening());
+  const std::string id = "g0000001000";
+  service.set_connection_cap(id, 2);
+  service.script(id, {scripted::hold_head, scripted::hold_head});
+  const int first = send_stream_request(service, id, "bytes=0-499");
+  const int second = send_stream_request(service, id, "bytes=500-999");
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  // Both count as open once the service has noted them.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (service.stream_ranges(id).size() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  const exchange_result refused = exchange(service, id, "bytes=0-");
+  EXPECT_TRUE(refused.closed);
+  EXPECT_EQ(refused.parts.status, "");
+  // Another video is not capped.
+  EXPECT_EQ(ask_stream(service, "g0000002000").body.size(), 2000u);
+
+  ::close(first);
+  exchange_result answered;
+  do answered = exchange(service, id, "bytes=100-");
+  while (answered.parts.status.empty() && std::chrono::steady_clock::now() < deadline);
+  EXPECT_EQ(answered.parts.content_range, "bytes 100-999/1000");
+  ::close(second);
+  // Every request arrived, the refused ones too.
+  const auto ranges = service.stream_ranges(id);
+  ASSERT_GE(ranges.size(), 4u);
+  EXPECT_EQ(std::set<std::string>(ranges.begin(), ranges.begin() + 2),
+            (std::set<std::string>{"bytes=0-499", "bytes=500-999"}));
+  EXPECT_EQ(ranges[2], "bytes=0-");
+  EXPECT_EQ(ranges.back(), "bytes=100-");
+}
+
+// What a download over three connections meets at the stand-in: parts of a ranged video fill the file,
+// a video that ignores ranges refuses them all, and a cap of two refuses one of the three.
+struct parts_case {
+  const char* name;
+  std::string id;
+  int cap;                          // 0: none
+  std::multiset<int32_t> results;   // of the three parts, in any order
+  std::multiset<int32_t> reasons;
+};
+
+class StandinParts : public gf::test::TempFolderTest, public testing::WithParamInterface<parts_case> {};
+
+TEST_P(StandinParts, ThreePartsSideBySide) {
+  const parts_case& c = GetParam();
+  standin::running_service service;
+  ASSERT_TRUE(service.listening());
+  // Slow enough that all three are open at once.
+  service.set_connection_rate(100'000);
+  if (c.cap > 0) service.set_connection_cap(c.id, c.cap);
+  constexpr std::int64_t total = 300'000;
+  const std::string out = path("video.part");
+  const int fd = ::open(out.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  std::int64_t ends[3] = {100'000, 200'000, total}, done[3] = {0, 0, 0};
+  int32_t results[3] = {1, 1, 1}, reasons[3] = {0, 0, 0};
+  std::vector<std::thread> runs;
+  for (int i = 0; i < 3; ++i)
+    runs.emplace_back([&, i] {
+      kv_handle* h = kv_new();
+      const std::string address = service.origin() + "/videoplayback?id=" + c.id + "&itag=18";
+      if (kv_init_common(h, address.c_str()) == 0)
+        results[i] = kv_do_part(h, fd, i * 100'000, &ends[i], total, &done[i]);
+      reasons[i] = kv_end_reason(h);
+      kv_delete(h);
+    });
+  for (auto& run : runs) run.join();
+  ::close(fd);
+  EXPECT_EQ(std::multiset<int32_t>(results, results + 3), c.results);
+  EXPECT_EQ(std::multiset<int32_t>(reasons, reasons + 3), c.reasons);
+  const std::string saved = read_file(out);
+  for (int i = 0; i < 3; ++i) {
+    if (results[i] != 0) continue;
+    ASSERT_GE(saved.size(), static_cast<std::size_t>(ends[i]));
+    EXPECT_EQ(gf::loopback::pattern_mismatch(static_cast<std::uint64_t>(i) * 100'000,
+                                             std::string_view(saved).substr(static_cast<std::size_t>(i) * 100'000, 100'000)),
+              100'000u)
+        << "part " << i;
+  }
+}
+
+const parts_case parts_cases[] = {
+    {"RangesHonoured", "g0000300000", 0, {0, 0, 0}, {KV_END_DONE, KV_END_DONE, KV_END_DONE}},
+    {"RangesIgnored", "i0000300000", 0, {-4, -4, -4}, {KV_END_RANGE, KV_END_RANGE, KV_END_RANGE}},
+    {"TwoConnectionsAtMost", "g0000300000", 2, {0, 0, -1}, {KV_END_DONE, KV_END_DONE, KV_END_CONNECTION}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Videos, StandinParts, testing::ValuesIn(parts_cases),
+                         [](const auto& each) { return std::string(each.param.name); });
 
 }  // namespace

@@ -93,14 +93,21 @@ bool send_generated(connection& conn, std::uint64_t size, bool with_length, std:
 asked_range asked_range_of(const request& req) {
   const std::string* range = req.header("Range");
   if (range == nullptr) return {};
-  std::string_view digits = *range;
-  const bool open_range = digits.starts_with("bytes=") && digits.ends_with('-');
-  if (open_range) digits = digits.substr(6, digits.size() - 7);
-  const char* digits_end = digits.data() + digits.size();
-  std::uint64_t from = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits_end, from);
-  if (!open_range || error != std::errc() || end != digits_end) return {asked_range::malformed, 0};
-  return {asked_range::from_offset, from};
+  std::string_view text = *range;
+  if (!text.starts_with("bytes=")) return {asked_range::malformed, 0};
+  text.remove_prefix(6);
+  const std::size_t dash = text.find('-');
+  // Digits only, none missing unless `optional`, and no overflow.
+  auto number = [](std::string_view digits, std::uint64_t& value, bool optional) {
+    if (digits.empty()) return optional;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return error == std::errc() && end == digits.data() + digits.size();
+  };
+  asked_range asked{asked_range::from_offset, 0};
+  if (dash == std::string_view::npos || !number(text.substr(0, dash), asked.from, false) ||
+      !number(text.substr(dash + 1), asked.last, true) || asked.last < asked.from)
+    return {asked_range::malformed, 0};
+  return asked;
 }
 
 bool refuse_range(connection& conn, const asked_range& asked, std::uint64_t total) {
@@ -115,24 +122,33 @@ bool refuse_range(connection& conn, const asked_range& asked, std::uint64_t tota
   return false;
 }
 
-std::optional<std::uint64_t> start_ranged(connection& conn, const request& req, std::uint64_t total,
-                                          const header_list& extra) {
+std::optional<body_range> start_range_answer(connection& conn, const request& req, std::uint64_t total,
+                                             const header_list& extra) {
   const asked_range asked = asked_range_of(req);
   if (refuse_range(conn, asked, total)) return std::nullopt;
   header_list headers = {{"Content-Type", "application/octet-stream"}, {"Connection", "close"}};
-  const std::uint64_t from = asked.form == asked_range::from_offset ? asked.from : 0;
-  headers.emplace_back("Content-Length", std::to_string(total - from));
-  if (asked.form == asked_range::from_offset)
-    headers.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(total - 1) +
-                                              "/" + std::to_string(total));
+  const bool ranged = asked.form == asked_range::from_offset;
+  const std::uint64_t from = ranged ? asked.from : 0;
+  const std::uint64_t count = ranged ? asked.last_of(total) + 1 - from : total;
+  headers.emplace_back("Content-Length", std::to_string(count));
+  if (ranged)
+    headers.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" +
+                                              std::to_string(from + count - 1) + "/" + std::to_string(total));
   headers.insert(headers.end(), extra.begin(), extra.end());
-  if (!conn.send(status_head(asked.form == asked_range::from_offset ? 206 : 200, headers))) return std::nullopt;
-  return from;
+  if (!conn.send(status_head(ranged ? 206 : 200, headers))) return std::nullopt;
+  return body_range{from, count};
+}
+
+std::optional<std::uint64_t> start_ranged(connection& conn, const request& req, std::uint64_t total,
+                                          const header_list& extra) {
+  const auto body = start_range_answer(conn, req, total, extra);
+  if (!body) return std::nullopt;
+  return body->from;
 }
 
 bool send_ranged(connection& conn, const request& req, std::uint64_t total) {
-  const auto from = start_ranged(conn, req, total);
-  return from && send_pattern(conn, *from, total - *from);
+  const auto body = start_range_answer(conn, req, total);
+  return body && send_pattern(conn, body->from, body->count);
 }
 
 bool send_redirect(connection& conn, int status, std::string_view location) {

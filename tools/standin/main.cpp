@@ -1,7 +1,10 @@
 // A local stand-in for the video service: answers video information, search and stream requests on
 // 127.0.0.1, directly or as the HTTP proxy that the program is configured with.
 //
-//   glimmerfetch-standin [--media FOLDER]
+//   glimmerfetch-standin [--media FOLDER] [--rate BYTES]
+//
+// --rate limits every stream body to BYTES a second per connection, so that a download over several
+// connections can be measured against one.
 //
 // Besides the media folder's videos it knows made-up ones (catalogue.h), among them generated streams
 // of any size for sizes past 4 GiB and for resuming: "g" + the size as 10 digits honours ranges
@@ -10,6 +13,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,13 +23,20 @@
 
 int main(int argc, char** argv) {
   std::string media;
+  std::int64_t rate = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--media") == 0 && i + 1 < argc) {
       media = argv[++i];
-    } else {
-      std::fprintf(stderr, "usage: %s [--media FOLDER]\n", argv[0]);
-      return 2;
+      continue;
     }
+    if (std::strcmp(argv[i], "--rate") == 0 && i + 1 < argc) {
+      const char* text = argv[++i];
+      const char* end = text + std::strlen(text);
+      const auto [stop, error] = std::from_chars(text, end, rate);
+      if (error == std::errc() && stop == end && rate > 0) continue;
+    }
+    std::fprintf(stderr, "usage: %s [--media FOLDER] [--rate BYTES]\n", argv[0]);
+    return 2;
   }
 
   // Blocked before the server's threads exist, so that they inherit the mask and only sigwait below
@@ -40,6 +52,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
     return 1;
   }
+  service.set_connection_rate(rate);
 
   std::printf("%s\n", service.origin().c_str());
   std::printf(

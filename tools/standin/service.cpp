@@ -1,7 +1,10 @@
 #include "tools/standin/service.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "tools/loopback/answers.h"
@@ -31,34 +34,57 @@ void end_cut_body(connection& conn, body_end end) {
   if (end == body_end::hold_half) conn.hold();
 }
 
+// Sends `count` body bytes that `fill` makes (given the index of the first byte and room for the next
+// piece; false when there are none), at most `rate` bytes a second when rate > 0. False once the
+// client has gone, the service stops or `fill` fails.
+bool send_paced(connection& conn, std::uint64_t count, std::int64_t rate,
+                const std::function<bool(std::uint64_t, std::span<char>)>& fill) {
+  using steady = std::chrono::steady_clock;
+  // About twenty writes a second at a low rate, so the bytes flow evenly rather than in bursts.
+  const std::size_t piece = rate > 0 ? static_cast<std::size_t>(std::clamp<std::int64_t>(rate / 20, 1, 64 * 1024))
+                                     : 64 * 1024;
+  std::vector<char> buffer(piece);
+  const steady::time_point start = steady::now();
+  for (std::uint64_t sent = 0; sent < count;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count - sent, piece));
+    if (!fill(sent, {buffer.data(), n}) || !conn.send({buffer.data(), n})) return false;
+    sent += n;
+    if (rate <= 0) continue;
+    const auto due = start + std::chrono::microseconds(static_cast<std::int64_t>(
+                                 static_cast<double>(sent) * 1e6 / static_cast<double>(rate)));
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - steady::now());
+    if (wait.count() > 0 && !conn.pause(wait)) return false;
+  }
+  return true;
+}
+
 // A body in the pattern from `from` on, `count` bytes after the head, ending as `end` says.
 void send_generated_body(connection& conn, int status, const gf::loopback::header_list& head, std::uint64_t from,
-                         std::uint64_t count, body_end end) {
+                         std::uint64_t count, body_end end, std::int64_t rate) {
   if (conn.send(gf::loopback::status_head(status, head)) &&
-      gf::loopback::send_pattern(conn, from, bytes_before(end, count)))
+      send_paced(conn, bytes_before(end, count), rate, [from](std::uint64_t at, std::span<char> out) {
+        gf::loopback::fill_pattern(from + at, out);
+        return true;
+      }))
     end_cut_body(conn, end);
 }
 
-void send_file(connection& conn, const request& req, const video& v, body_end end) {
+void send_file(connection& conn, const request& req, const video& v, body_end end, std::int64_t rate) {
   std::ifstream in(v.file, std::ios::binary);
   if (!in) {
     gf::loopback::send_body(conn, 404, "Not found\n");
     return;
   }
   const auto total = static_cast<std::uint64_t>(v.size);
-  const auto from = gf::loopback::start_ranged(conn, req, total, {{"Accept-Ranges", "bytes"}});
-  if (!from) return;
-  in.seekg(static_cast<std::streamoff>(*from));
+  const auto body = gf::loopback::start_range_answer(conn, req, total, {{"Accept-Ranges", "bytes"}});
+  if (!body) return;
+  in.seekg(static_cast<std::streamoff>(body->from));
   // Never more than the head announced, even if the file has grown since it was listed.
-  std::uint64_t left = bytes_before(end, total - *from);
-  std::vector<char> buffer(64 * 1024);
-  while (left > 0 && in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(left, buffer.size())));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (got == 0 || !conn.send({buffer.data(), got})) return;
-    left -= got;
-  }
-  end_cut_body(conn, end);
+  const bool sent = send_paced(conn, bytes_before(end, body->count), rate, [&in](std::uint64_t, std::span<char> out) {
+    in.read(out.data(), static_cast<std::streamsize>(out.size()));
+    return in.gcount() == static_cast<std::streamsize>(out.size());
+  });
+  if (sent) end_cut_body(conn, end);
 }
 
 }  // namespace
@@ -87,10 +113,17 @@ std::vector<std::string> service::stream_ranges(const std::string& id) const {
   return seen == ranges_seen_.end() ? std::vector<std::string>{} : seen->second;
 }
 
-scripted service::arrived(const std::string& id, const request& req) const {
+void service::set_connection_cap(const std::string& id, int connections) {
+  std::lock_guard lock(mutex_);
+  caps_[id] = connections;
+}
+
+std::optional<scripted> service::arrived(const std::string& id, const request& req) const {
   const std::string* range = req.header("Range");
   std::lock_guard lock(mutex_);
   ranges_seen_[id].push_back(range != nullptr ? *range : "");
+  if (const auto cap = caps_.find(id); cap != caps_.end() && open_[id] >= cap->second) return std::nullopt;
+  ++open_[id];
   auto listed = scripts_.find(id);
   if (listed == scripts_.end() || listed->second.empty()) return scripted::normal;
   const scripted next = listed->second.front();
@@ -112,19 +145,19 @@ void service::answer_generated(const request& req, connection& conn, const video
   gf::loopback::header_list head = {{"Content-Type", "application/octet-stream"}, {"Connection", "close"}};
   if (asked.form == gf::loopback::asked_range::none || v.ranges == range_answer::ignore) {
     head.emplace_back("Content-Length", std::to_string(total));
-    send_generated_body(conn, 200, head, 0, total, end);
+    send_generated_body(conn, 200, head, 0, total, end, rate_.load());
     return;
   }
-  std::uint64_t from = asked.from, last = total - 1, announced_total = total;
+  std::uint64_t from = asked.from, last = asked.last_of(total), announced_total = total;
   if (v.ranges == range_answer::other_start) from = from > 0 ? from - 1 : 1;
   if (v.ranges == range_answer::other_total) {
-    last = total;
+    last = asked.last_of(total + 1);
     announced_total = total + 1;
   }
   head.emplace_back("Content-Length", std::to_string(last + 1 - from));
   head.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(last) + "/" +
                                          std::to_string(announced_total));
-  send_generated_body(conn, 206, head, from, last + 1 - from, end);
+  send_generated_body(conn, 206, head, from, last + 1 - from, end, rate_.load());
 }
 
 void service::answer_stream(const request& req, connection& conn, const video& v) const {
@@ -163,7 +196,7 @@ void service::answer_stream(const request& req, connection& conn, const video& v
       return;
     case stream_mode::normal:
       if (!v.file.empty())
-        send_file(conn, req, v, body_end::whole);
+        send_file(conn, req, v, body_end::whole, rate_.load());
       else
         answer_generated(req, conn, v);
       return;
@@ -198,7 +231,21 @@ void service::answer(const request& req, connection& conn) const {
                             true, html);
   } else if (path.starts_with("/videoplayback?")) {
     const std::string id = query_value(path, "id");
-    const scripted how = arrived(id, req);
+    const std::optional<scripted> admitted = arrived(id, req);
+    if (!admitted) {
+      conn.close();  // one connection too many for this video
+      return;
+    }
+    // The connection counts as open until its answer ends.
+    struct open_connection {
+      const service& self;
+      const std::string& id;
+      ~open_connection() {
+        std::lock_guard lock(self.mutex_);
+        --self.open_[id];
+      }
+    } const counted{*this, id};
+    const scripted how = *admitted;
     const auto v = find(id);
     switch (how) {
       case scripted::status_503:
@@ -216,7 +263,7 @@ void service::answer(const request& req, connection& conn) const {
         if (!v)
           gf::loopback::send_body(conn, 404, "Not found\n");
         else if (!v->file.empty())
-          send_file(conn, req, *v, end);
+          send_file(conn, req, *v, end, rate_.load());
         else
           answer_generated(req, conn, *v, end);
         return;

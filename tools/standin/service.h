@@ -44,11 +44,17 @@ class service {
   void script(const std::string& id, std::vector<scripted> answers);
   // One entry per stream request of `id` so far, in arrival order: its "Range" value (empty: none).
   std::vector<std::string> stream_ranges(const std::string& id) const;
+  // Stream bodies go at most this many bytes a second over each connection; 0 (the start): no limit.
+  void set_connection_rate(std::int64_t bytes_per_second) { rate_.store(bytes_per_second); }
+  // Stream requests of `id` beyond the first `connections` open at once are refused: the connection
+  // closes without an answer (they still count as arrived, and take no scripted answer).
+  void set_connection_cap(const std::string& id, int connections);
 
  private:
   std::optional<video> find(const std::string& id) const;
-  // Notes the request and takes the next scripted answer for `id`.
-  scripted arrived(const std::string& id, const gf::loopback::request& req) const;
+  // Notes the request and, unless the connection is one too many, counts it as open and takes the next
+  // scripted answer for `id`.
+  std::optional<scripted> arrived(const std::string& id, const gf::loopback::request& req) const;
   void answer_stream(const gf::loopback::request& req, gf::loopback::connection& conn, const video& v) const;
   void answer_generated(const gf::loopback::request& req, gf::loopback::connection& conn, const video& v,
                         body_end end = body_end::whole) const;
@@ -60,6 +66,9 @@ class service {
   mutable std::set<std::string> ranged_;  // videos that have answered a ranged request
   mutable std::map<std::string, std::deque<scripted>> scripts_;
   mutable std::map<std::string, std::vector<std::string>> ranges_seen_;
+  std::map<std::string, int> caps_;
+  mutable std::map<std::string, int> open_;  // stream connections answering now, per video
+  std::atomic<std::int64_t> rate_{0};
 };
 
 // A service answering on its own loopback server, from construction until stop() or destruction.
@@ -79,6 +88,8 @@ class running_service {
   void announce_size(const std::string& id, std::int64_t size) { service_->announce_size(id, size); }
   void script(const std::string& id, std::vector<scripted> answers) { service_->script(id, std::move(answers)); }
   std::vector<std::string> stream_ranges(const std::string& id) const { return service_->stream_ranges(id); }
+  void set_connection_rate(std::int64_t bytes_per_second) { service_->set_connection_rate(bytes_per_second); }
+  void set_connection_cap(const std::string& id, int connections) { service_->set_connection_cap(id, connections); }
 
  private:
   std::atomic<const service*> ready_{nullptr};  // stream addresses need the port, known only now
