@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "glimmerfetch/downloading/resume.h"
+#include "glimmerfetch/downloading/split_transfer.h"
 #include "glimmerfetch/downloading/texts.h"
 #include "glimmerfetch/platform/files.h"
 #include "kovel/Kv.h"
@@ -56,6 +57,44 @@ template <class T>
 T load(T& slot) {
   return std::atomic_ref<T>(slot).load(std::memory_order_acquire);
 }
+
+int32_t percent_of(int64_t done, int64_t total) {
+  return total > 0 ? static_cast<int32_t>(std::min<int64_t>(done, total) * 100 / total) : 0;
+}
+
+// How the watching worker sees a running transfer of one connection.
+struct one_connection {
+  task_session& s;
+  transfer_params& p;
+  int64_t done() { return load(p.done); }
+  int32_t percent() { return load(p.percent); }
+  int64_t kept() { return std::max<int64_t>(load(p.kept), 0); }
+  void halt() { s.halt_requests(p.id); }
+  std::mutex& end_guard() { return p.end_guard; }
+  std::condition_variable& end_signal() { return p.end_signal; }
+  bool ended() const { return p.ended; }
+};
+
+// The same for a transfer over several connections, which ends all of them itself once asked.
+struct split_params {
+  split_progress progress;
+  int64_t kept = 0;  // what the partial file held when it started
+  split_end result = split_end::broken;
+  std::mutex end_guard;
+  std::condition_variable end_signal;
+  bool ended = false;
+};
+struct several_connections {
+  split_params& p;
+  int64_t total;
+  int64_t done() { return p.progress.done.load(); }
+  int32_t percent() { return percent_of(done(), total); }
+  int64_t kept() const { return p.kept; }
+  void halt() { p.progress.stop.store(true); }
+  std::mutex& end_guard() { return p.end_guard; }
+  std::condition_variable& end_signal() { return p.end_signal; }
+  bool ended() const { return p.ended; }
+};
 
 void reached(task_session& s, task_id id, worker_step step) {
   if (s.at_step) s.at_step(id, step);
@@ -129,16 +168,15 @@ bool room_for(const std::string& folder, int64_t bytes) {
   return ec || static_cast<std::uintmax_t>(bytes) <= space.available;
 }
 
-// The bytes of an earlier attempt's partial file that a task for `request`, whose stream announces
-// `total` bytes, may keep: only when its record names the same video, stream and total.
-int64_t resumable_bytes(const download_request& request, int64_t total) {
+// What the partial file of `request` holds of its stream of `total` bytes: only what a record of the
+// same video, stream and total says is in.
+range_list bytes_kept(const download_request& request, int64_t total) {
   const std::string path = request.path();
   const std::optional<resume_record> record = read_resume_record(path);
   if (!record || record->video_id != request.video.video_id || record->stream_line != request.stream_line ||
       record->total != total)
-    return 0;
-  const int64_t length = file_length(path + std::string(part_suffix));
-  return length > 0 && length < record->total ? length : 0;
+    return {};
+  return bytes_in(path, *record);
 }
 
 // Setters drop an update when another setter is busy; the values that describe a download for good
@@ -223,8 +261,8 @@ class worker {
     if (total < 1) return {task_outcome::failed, total < 0 && end.is_break()};
     if (first_total_ >= 0 && total != first_total_) return {task_outcome::failed, false};
     first_total_ = total;
-    const int64_t offset = resumable_bytes(request_, total);
-    if (!room_for(request_.folder, total - offset)) return {task_outcome::failed, false};
+    const range_list have = bytes_kept(request_, total);
+    if (!room_for(request_.folder, total - bytes_of(have))) return {task_outcome::failed, false};
 
     figures_.total = total;
     record_.bytes = size_text(total);
@@ -239,6 +277,21 @@ class worker {
     store([&] { return s_.download_list.set_bytes(video_id, record_.bytes); });
     // A record's save cut short by a crash leaves a temporary file beside it; this task owns the name.
     platform::remove_stale_temporaries(request_.folder, {request_.file_name + std::string(resume_suffix)});
+
+    // Several connections when they are worth it, and always where an earlier split left holes; one
+    // connection from the end of what is in otherwise, or after a split found the ranges ignored.
+    const int connections = std::clamp(s_.settings().connections(), 1, 16);
+    const bool holes = !have.empty() && (have.size() > 1 || have.front().first != 0);
+    int64_t offset = have.empty() ? 0 : have.front().end;
+    bool silent = false;
+    if (holes || (connections > 1 && worth_splitting(total - bytes_of(have), connections))) {
+      const split_end split = split_try(total, have, connections, silent);
+      if (split == split_end::complete) return finished(total);
+      if (s_.stop_asked(id_)) return {task_outcome::stopped, false};
+      if (silent) return {task_outcome::timed_out, true};
+      if (split != split_end::ranges_ignored) return {task_outcome::failed, split == split_end::broken};
+      offset = 0;
+    }
     write_resume_record(path_, {video_id, request_.stream_line, total});
 
     transfer_params params;
@@ -253,31 +306,71 @@ class worker {
     show(task_phase::transferring);
     if (n == 1) s_.download_list.set_percent(video_id, 0);
 
-    const bool silent = watch(params);
+    one_connection probe{s_, params};
+    silent = watch(probe);
     wait_threads(std::move(slots));
     figures_.done = load(params.done);
     figures_.percent = load(params.percent);
 
-    // Done means the whole stream is in the file, and only then does it get its chosen name.
-    std::error_code ec;
-    if (params.result == 0 && file_length(part_) == total && (std::filesystem::rename(part_, path_, ec), !ec)) {
-      remove_resume_record(path_);
-      store([&] { return s_.download_list.set_percent(video_id, 100); });
-      return {task_outcome::done, false};
-    }
+    if (params.result == 0) return finished(total);
     if (s_.stop_asked(id_)) return {task_outcome::stopped, false};
     if (silent) return {task_outcome::timed_out, true};
     return {task_outcome::failed, params.result == -1 && params.end.is_break()};
+  }
+
+  // The whole stream is in the partial file: done once it has its chosen name.
+  try_end finished(int64_t total) {
+    std::error_code ec;
+    if (file_length(part_) != total || (std::filesystem::rename(part_, path_, ec), ec))
+      return {task_outcome::failed, false};
+    remove_resume_record(path_);
+    store([&] { return s_.download_list.set_percent(request_.video.video_id, 100); });
+    return {task_outcome::done, false};
+  }
+
+  // Fetches what `have` lacks over several connections, keeping the record of the ranges in.
+  split_end split_try(int64_t total, const range_list& have, int connections, bool& silent) {
+    const std::string& video_id = request_.video.video_id;
+    write_resume_record(path_, {video_id, request_.stream_line, total, have});
+    split_job job;
+    job.address = address_;
+    job.proxy = proxy_;
+    job.part = part_;
+    job.total = total;
+    job.connections = connections;
+    job.have = have;
+    job.save = [this, &video_id, total](const range_list& in) {
+      write_resume_record(path_, {video_id, request_.stream_line, total, in});
+    };
+    split_params params;
+    params.kept = bytes_of(have);
+    params.progress.done.store(params.kept);
+    std::thread transfer([this, &job, &params] {
+      reached(s_, id_, worker_step::before_transfer);
+      const split_end end = run_split_transfer(job, params.progress);
+      const std::lock_guard lock(params.end_guard);
+      params.result = end;
+      params.ended = true;
+      params.end_signal.notify_all();
+    });
+    show(task_phase::transferring);
+    several_connections probe{params, total};
+    silent = watch(probe);
+    transfer.join();
+    figures_.done = probe.done();
+    figures_.percent = probe.percent();
+    return params.result;
   }
 
   // Watches the transfer until it ends or receives nothing for the idle limit; true when it was halted
   // for silence. The percentage changes the row's status text at once; bytes, speed and time left follow
   // every figures_interval. The slots have no signal of their own, so they are looked at every
   // poll_interval; the end of the transfer wakes the worker at once.
-  bool watch(transfer_params& p) {
+  template <class Transfer>
+  bool watch(Transfer& t) {
     constexpr auto poll_interval = std::chrono::milliseconds(50);
-    int32_t last_percent = load(p.percent);
-    int64_t last_done = load(p.done);
+    int32_t last_percent = t.percent();
+    int64_t last_done = t.done();
     auto last_progress = steady::now();
     auto last_figures = last_progress;
     speed_average speed;
@@ -285,12 +378,14 @@ class worker {
     for (;;) {
       {
         const auto wake = std::min(steady::now() + poll_interval, last_progress + s_.idle_limit);
-        std::unique_lock lock(p.end_guard);
-        if (p.end_signal.wait_until(lock, wake, [&] { return p.ended; })) return false;
+        std::unique_lock lock(t.end_guard());
+        if (t.end_signal().wait_until(lock, wake, [&] { return t.ended(); })) return false;
       }
+      // The session stops a request it knows itself; a split transfer's connections are its own.
+      if (s_.stop_asked(id_)) t.halt();
       const auto now = steady::now();
-      const int32_t percent = load(p.percent);
-      const int64_t done = load(p.done);
+      const int32_t percent = t.percent();
+      const int64_t done = t.done();
       if (done != last_done) {
         last_done = done;
         last_progress = now;
@@ -298,8 +393,7 @@ class worker {
       bool changed = false;
       if (now - last_figures >= s_.figures_interval) {
         last_figures = now;
-        const int64_t kept = std::max<int64_t>(load(p.kept), 0);
-        const int64_t new_speed = speed.add(now, std::max<int64_t>(done - kept, 0));
+        const int64_t new_speed = speed.add(now, std::max<int64_t>(done - t.kept(), 0));
         changed = figures_.done != done || figures_.speed != new_speed;
         figures_.done = done;
         figures_.speed = new_speed;
@@ -314,7 +408,7 @@ class worker {
       if (changed) show(task_phase::transferring);
       if (now - last_progress >= s_.idle_limit) {
         // The watchdog's halt is not the user's stop: the try may be retried.
-        s_.halt_requests(p.id);
+        t.halt();
         return true;
       }
     }
