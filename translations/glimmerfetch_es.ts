@@ -80,7 +80,7 @@
     </message>
     <message>
         <source>Time out</source>
-        <translation>Tiempo agotado</translation>
+        <translation>Expirado</translation>
     </message>
     <message>
         <source>%1 Bytes</source>
