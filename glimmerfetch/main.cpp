@@ -60,13 +60,15 @@ QStringList without_window_system_options(QStringList arguments) {
 QString read_command_line(const QCoreApplication& core) {
   QCommandLineParser options;
   options.setApplicationDescription(QCoreApplication::translate(
-      "main", "Downloads videos from the video service into a folder, three at a time. The configuration, "
-              "the list and the log live in the folder the program starts in."));
+      "main",
+      "Downloads videos from the video service into a folder, three at a time. The configuration, "
+      "the list and the log live in the folder the program starts in."));
   options.addHelpOption();
   options.addVersionOption();
-  options.addPositionalArgument(QCoreApplication::translate("main", "address"),
-                                QCoreApplication::translate("main", "A video's page address (or identifier) to add at once."),
-                                QCoreApplication::translate("main", "[address]"));
+  options.addPositionalArgument(
+      QCoreApplication::translate("main", "address"),
+      QCoreApplication::translate("main", "A video's page address (or identifier) to add at once."),
+      QCoreApplication::translate("main", "[address]"));
   options.process(without_window_system_options(core.arguments()));
   const QStringList positional = options.positionalArguments();
   return positional.isEmpty() ? QString() : positional.first();
@@ -77,8 +79,9 @@ QString read_command_line(const QCoreApplication& core) {
 int hand_over(const gf::ui::single_instance& instance, const QString& address) {
   if (instance.hand_over(address, hand_over_ms)) return 0;
   std::fputs(QCoreApplication::translate(
-                 "main", "GlimmerFetch already runs in this folder and did not answer; the address was not "
-                         "handed over.\n")
+                 "main",
+                 "GlimmerFetch already runs in this folder and did not answer; the address was not "
+                 "handed over.\n")
                  .toLocal8Bit()
                  .constData(),
              stderr);

@@ -46,7 +46,7 @@ const char* const core_texts[] = {
 // numbers in order.
 struct pattern {
   const char* source;
-  QStringList parts;      // one more than markers
+  QStringList parts;         // one more than markers
   std::vector<int> markers;  // 1 for %1, ...
 };
 

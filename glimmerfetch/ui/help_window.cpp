@@ -168,8 +168,7 @@ QUrl help_window::page_url(const std::string& local) {
 void help_window::show_file(std::unique_ptr<help_file> file) {
   Page->set_file(file.get());
   file_ = std::move(file);
-  setWindowTitle(file_->system().title.empty() ? tr("Help")
-                                               : QString::fromStdString(file_->system().title));
+  setWindowTitle(file_->system().title.empty() ? tr("Help") : QString::fromStdString(file_->system().title));
 
   Contents->clear();
   // Each entry hangs under the last entry one level up.

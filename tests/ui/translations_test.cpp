@@ -108,7 +108,8 @@ TEST_F(Translations, SourceTextsWhereThereIsNoTranslation) {
 // The about box's phrases stay on their fixed label in every language, and the dialogs' buttons hold
 // their captions.
 TEST_F(Translations, TextsFitTheFixedSizeDialogs) {
-  for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Spanish, QLocale::Spain)}) {
+  for (const QLocale& locale :
+       {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Spanish, QLocale::Spain)}) {
     SCOPED_TRACE(locale.name().toStdString());
     ASSERT_FALSE(load(locale).isEmpty());
     TAboutForm about;
@@ -121,7 +122,8 @@ TEST_F(Translations, TextsFitTheFixedSizeDialogs) {
     TDownForm down;
     for (const QPushButton* button : {confirm.Yes, confirm.No, down.OK}) {
       EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
-      EXPECT_TRUE(button->parentWidget()->rect().contains(button->geometry())) << button->text().toStdString();
+      EXPECT_TRUE(button->parentWidget()->rect().contains(button->geometry()))
+          << button->text().toStdString();
     }
     TearDown();
   }

@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QPixmap>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QThread>
+#include <QTimer>
 #include <QTranslator>
 #include <atomic>
 #include <cstdio>
@@ -64,8 +64,9 @@ void shoot_all() {
   const QString f = folder.path();
   write(f + "/GlimmerFetch.conf", ("using_proxy = false\r\nproxy = http://127.0.0.1:9\r\nsave_folder = " +
                                    f.toUtf8() + "\r\nlist_maximum = 100\r\nlog_out = false\r\n"));
-  write(f + "/glimmerfetch.lst", "aaaaaaaaaaa/Sourdough starter in five days/done/2.90 MB\n"
-                                 "bbbbbbbbbbb/Folding a paper crane/fail/512 Bytes\n");
+  write(f + "/glimmerfetch.lst",
+        "aaaaaaaaaaa/Sourdough starter in five days/done/2.90 MB\n"
+        "bbbbbbbbbbb/Folding a paper crane/fail/512 Bytes\n");
   gf::ListMake list;
   gf::task_records table;
   gf::running_counter running;
@@ -94,7 +95,8 @@ void shoot_all() {
   shoot_modal("confirm", [&] { windows.confirm().ask_confirmation("Do you wish to continue ?"); });
   shoot_modal("search", [&] { windows.search().exec(); });
   TPickDownloadForm& pick = windows.pick();
-  pick.set_results({{"a", "Sourdough starter in five days"}, {"b", "A very long title of a video that goes on"}});
+  pick.set_results(
+      {{"a", "Sourdough starter in five days"}, {"b", "A very long title of a video that goes on"}});
   shoot_modal("pick", [&] { pick.exec(); });
   shoot_modal("about", [&] { main.AboutClick(); });
   shoot_modal("message", [&] { main.desktop().show_placed_message(gf::limit_message, 150, 50); });
@@ -102,7 +104,8 @@ void shoot_all() {
     main.desktop().show_message("Network error. check your network first.", "", gf::message_icon::error);
   });
   shoot_modal("busy", [&] {
-    main.desktop().wait_for("Retrieving video information...", [] { QThread::msleep(1500); }, [] {});
+    main.desktop().wait_for(
+        "Retrieving video information...", [] { QThread::msleep(1500); }, [] {});
   });
 }
 
