@@ -254,7 +254,7 @@ Auf diesem Desktop ist kein Programm zum Öffnen eingerichtet.</translation>
     </message>
     <message>
         <source>A video&apos;s page address (or identifier) to add at once.</source>
-        <translation>Adresse der Seite eines Videos (oder seine ID), die gleich hinzugefügt wird.</translation>
+        <translation>Adresse einer Videoseite (oder die Video-ID), die sofort hinzugefügt wird.</translation>
     </message>
     <message>
         <source>[address]</source>

@@ -148,7 +148,7 @@
     <name>gf::ui::TPickDownloadForm</name>
     <message>
         <source>Search result</source>
-        <translation>Resultado de la búsqueda</translation>
+        <translation>Resultados de la búsqueda</translation>
     </message>
     <message>
         <source>Download %1</source>
