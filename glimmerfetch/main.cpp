@@ -17,6 +17,7 @@
 #include "glimmerfetch/ui/program.h"
 #include "glimmerfetch/ui/single_instance.h"
 #include "glimmerfetch/ui/theme.h"
+#include "glimmerfetch/ui/translations.h"
 
 namespace {
 
@@ -59,13 +60,16 @@ QStringList without_window_system_options(QStringList arguments) {
 // on a terminal without a display. Those end the process here; otherwise the address given, if any.
 QString read_command_line(const QCoreApplication& core) {
   QCommandLineParser options;
-  options.setApplicationDescription(
-      "Downloads videos from the video service into a folder, three at a time. The configuration, the "
-      "list and the log live in the folder the program starts in.");
+  options.setApplicationDescription(QCoreApplication::translate(
+      "main",
+      "Downloads videos from the video service into a folder, three at a time. The configuration, "
+      "the list and the log live in the folder the program starts in."));
   options.addHelpOption();
   options.addVersionOption();
-  options.addPositionalArgument("address", "A video's page address (or identifier) to add at once.",
-                                "[address]");
+  options.addPositionalArgument(
+      QCoreApplication::translate("main", "address"),
+      QCoreApplication::translate("main", "A video's page address (or identifier) to add at once."),
+      QCoreApplication::translate("main", "[address]"));
   options.process(without_window_system_options(core.arguments()));
   const QStringList positional = options.positionalArguments();
   return positional.isEmpty() ? QString() : positional.first();
@@ -75,9 +79,13 @@ QString read_command_line(const QCoreApplication& core) {
 // ends, writing nothing.
 int hand_over(const gf::ui::single_instance& instance, const QString& address) {
   if (instance.hand_over(address, hand_over_ms)) return 0;
-  std::fputs(
-      "GlimmerFetch already runs in this folder and did not answer; the address was not handed over.\n",
-      stderr);
+  std::fputs(QCoreApplication::translate(
+                 "main",
+                 "GlimmerFetch already runs in this folder and did not answer; the address was not "
+                 "handed over.\n")
+                 .toLocal8Bit()
+                 .constData(),
+             stderr);
   return 1;
 }
 
@@ -116,12 +124,14 @@ int main(int argc, char** argv) {
   {
     QCoreApplication core(argc, argv);
     name_application();
+    gf::ui::install_translations(core, gf::ui::translation_folders());
     address = read_command_line(core);
     if (!instance.claim()) return hand_over(instance, address);
   }
 
   QApplication app(argc, argv);
   name_application();
+  gf::ui::install_translations(app, gf::ui::translation_folders());
   QApplication::setDesktopFileName("glimmerfetch");
   QApplication::setStyle(new gf::ui::startup_style);
   try {

@@ -126,6 +126,10 @@ class Session:
             env.update(QT_QPA_PLATFORMTHEME="qt6ct", XDG_CONFIG_HOME=config)
         # A dialog from the desktop (Help, Open folder) must not reach the user's own session.
         env.pop("XDG_SESSION_TYPE", None)
+        # The controls and cells are found by their English texts (and the pictures show them), whatever
+        # the language of the desktop this runs on.
+        env.pop("LANGUAGE", None)
+        env["LC_ALL"] = "C.UTF-8"
         with self.log("program") as log:
             self.program = subprocess.Popen([program], cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=log,
                                             stderr=log, start_new_session=True)

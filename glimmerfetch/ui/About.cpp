@@ -32,7 +32,7 @@ QPixmap banner(qreal ratio) {
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
   setObjectName("AboutForm");
-  setWindowTitle("About");
+  setWindowTitle(tr("About"));
   setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
 
   Image1 = new QLabel(this);
@@ -66,9 +66,10 @@ void TAboutForm::apply_text_colours() {
   ParamLabel1->setPalette(face);
   ParamLabel1->setText(
       QStringLiteral("<span style=\"font-family: Tahoma, sans-serif; font-size: 10pt; color: %1;\">"
-                     "<b style=\"white-space: nowrap;\">The Youtube video downloader.</b> "
-                     "<b style=\"white-space: nowrap;\">Version " GF_VERSION "</b><br></span>")
-          .arg(colours.text.name()));
+                     "<b style=\"white-space: nowrap;\">%2</b> "
+                     "<b style=\"white-space: nowrap;\">%3</b><br></span>")
+          .arg(colours.text.name(), tr("The Youtube video downloader.").toHtmlEscaped(),
+               tr("Version %1").arg(QStringLiteral(GF_VERSION)).toHtmlEscaped()));
 }
 
 void TAboutForm::changeEvent(QEvent* event) {

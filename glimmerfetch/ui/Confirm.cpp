@@ -8,7 +8,7 @@ namespace gf::ui {
 
 TConfirmForm::TConfirmForm(QWidget* parent) : QDialog(parent) {
   setObjectName("ConfirmForm");
-  setWindowTitle("Confirm");
+  setWindowTitle(tr("Confirm"));
 
   Text = new QLabel(this);
   Text->setObjectName("Text");
@@ -18,11 +18,11 @@ TConfirmForm::TConfirmForm(QWidget* parent) : QDialog(parent) {
   Text->setFont(text_font);
   Text->move(25, 24);
 
-  Yes = new QPushButton("Yes", this);
+  Yes = new QPushButton(tr("Yes"), this);
   Yes->setObjectName("Yes");
   // Designed 75 x 25; a large desktop font gets what its captions need.
   Yes->setGeometry(16, 56, std::max(75, Yes->sizeHint().width()), std::max(25, Yes->sizeHint().height()));
-  No = new QPushButton("No", this);
+  No = new QPushButton(tr("No"), this);
   No->setObjectName("No");
   No->setGeometry(120, 56, std::max(75, No->sizeHint().width()), std::max(25, No->sizeHint().height()));
   setTabOrder(Yes, No);

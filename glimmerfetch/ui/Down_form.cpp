@@ -21,7 +21,7 @@ constexpr int client_height = 116;
 
 TDownForm::TDownForm(QWidget* parent) : QDialog(parent) {
   setObjectName("DownForm");
-  setWindowTitle("Youtube URL");
+  setWindowTitle(tr("Youtube URL"));
   // A dialog border with the close box only: the close box is the way to cancel.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
@@ -34,7 +34,7 @@ TDownForm::TDownForm(QWidget* parent) : QDialog(parent) {
   // Tab leaves the box, so keyboard users can reach OK; a pasted address never holds a tab.
   YoutubeURL->setTabChangesFocus(true);
 
-  OK = new QPushButton("OK", this);
+  OK = new QPushButton(tr("OK"), this);
   OK->setObjectName("OK");
   OK->setDefault(true);
   connect(OK, &QPushButton::clicked, this, &TDownForm::OKClick);
@@ -90,7 +90,7 @@ void TDownForm::OKClick() {
   text.replace(QChar::ParagraphSeparator, QChar('\n'));
   text.replace(QChar::LineSeparator, QChar('\n'));
   if (text.isEmpty()) {
-    show_message_box(this, "Please input URL or ID", frameGeometry().topLeft() + QPoint(100, 50));
+    show_message_box(this, tr("Please input URL or ID"), frameGeometry().topLeft() + QPoint(100, 50));
     return;
   }
   entered_address_ = local_text(text);

@@ -27,7 +27,7 @@ QString cut_caption(const QString& caption) {
 
 TPickDownloadForm::TPickDownloadForm(QWidget* parent) : QDialog(parent) {
   setObjectName("PickDownloadForm");
-  setWindowTitle("Search result");
+  setWindowTitle(tr("Search result"));
   setFixedSize(342, 86);
 }
 
@@ -42,7 +42,7 @@ void TPickDownloadForm::set_results(const std::vector<std::pair<std::string, std
     const QString caption = QString::number(n) + ": " + qtext(title);
     auto* label = new QLabel(cut_caption(caption), this);
     label->setObjectName(QString("Line%1").arg(n));
-    label->setToolTip("Download " + caption);
+    label->setToolTip(tr("Download %1").arg(caption));
     label->setAccessibleName(label->text());
     label->setAccessibleDescription(label->toolTip());
     label->setTextFormat(Qt::PlainText);

@@ -12,13 +12,13 @@ namespace gf::ui {
 TSearchForm::TSearchForm(const runtime_settings& settings, task_desktop& shell, QWidget* parent)
     : QDialog(parent), settings_(settings), shell_(shell) {
   setObjectName("SearchForm");
-  setWindowTitle("Search");
+  setWindowTitle(tr("Search"));
 
   SearchText = new QLineEdit(this);
   SearchText->setObjectName("SearchText");
   SearchText->setAccessibleName("SearchText");
 
-  Go = new QPushButton("Go Search", this);
+  Go = new QPushButton(tr("Go Search"), this);
   Go->setObjectName("Go");
   // Enter in the keyword box searches.
   Go->setDefault(true);

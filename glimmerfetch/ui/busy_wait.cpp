@@ -1,5 +1,6 @@
 #include "glimmerfetch/ui/busy_wait.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
@@ -24,7 +25,7 @@ bool wait_with_indicator(QWidget* owner, const QString& text, const std::functio
 
   bool cancelled = false;
   if (!finished.load()) {
-    QProgressDialog indicator(text, QObject::tr("Cancel"), 0, 0, owner);
+    QProgressDialog indicator(text, QCoreApplication::translate("gf::ui::busy_wait", "Cancel"), 0, 0, owner);
     indicator.setObjectName("BusyIndicator");
     indicator.setWindowTitle("GlimmerFetch");
     indicator.setAccessibleName(text);

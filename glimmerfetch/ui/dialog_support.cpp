@@ -1,10 +1,11 @@
 #include "glimmerfetch/ui/dialog_support.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QUrl>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 
 #include "glimmerfetch/config/Config_template.h"
 #include "glimmerfetch/ui/theme.h"
@@ -26,7 +27,10 @@ void show_message_box(QWidget* owner, const QString& text, std::optional<QPoint>
 
 bool open_on_desktop(QWidget* owner, const QUrl& url, const QString& what) {
   if (QDesktopServices::openUrl(url)) return true;
-  show_message_box(owner, QStringLiteral("Could not open %1.\nThis desktop has no program set to open it.").arg(what));
+  show_message_box(
+      owner, QCoreApplication::translate("gf::ui::dialog_support",
+                                         "Could not open %1.\nThis desktop has no program set to open it.")
+                 .arg(what));
   return false;
 }
 

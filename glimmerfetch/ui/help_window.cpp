@@ -84,17 +84,17 @@ QVariant help_browser::loadResource(int type, const QUrl& name) {
 
 help_window::help_window(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("HelpForm");
-  setWindowTitle("Help");
+  setWindowTitle(tr("Help"));
 
   Contents = new QTreeWidget;
   Contents->setObjectName("Contents");
-  Contents->setAccessibleName("Contents");
+  Contents->setAccessibleName(tr("Contents"));
   Contents->setHeaderHidden(true);
   Contents->setRootIsDecorated(true);
 
   Page = new help_browser;
   Page->setObjectName("Page");
-  Page->setAccessibleName("Help page");
+  Page->setAccessibleName(tr("Help page"));
   Page->setOpenLinks(false);
   apply_link_colour();
   connect(Page, &QTextBrowser::anchorClicked, this, &help_window::open_link);
@@ -168,8 +168,7 @@ QUrl help_window::page_url(const std::string& local) {
 void help_window::show_file(std::unique_ptr<help_file> file) {
   Page->set_file(file.get());
   file_ = std::move(file);
-  setWindowTitle(file_->system().title.empty() ? QStringLiteral("Help")
-                                               : QString::fromStdString(file_->system().title));
+  setWindowTitle(file_->system().title.empty() ? tr("Help") : QString::fromStdString(file_->system().title));
 
   Contents->clear();
   // Each entry hangs under the last entry one level up.

@@ -26,7 +26,8 @@ QThreadPool& sender() {
 
 }  // namespace
 
-void notify_task_ended(const QString& title, const QString& outcome) {
+void notify_task_ended(const QString& title, const QString& outcome_text) {
+  const QString outcome = QCoreApplication::translate("gf::ui::notifier", outcome_text.toUtf8().constData());
   sender().start([title, outcome] {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;

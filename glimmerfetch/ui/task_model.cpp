@@ -1,12 +1,18 @@
 #include "glimmerfetch/ui/task_model.h"
 
+#include <QCoreApplication>
+
 #include "glimmerfetch/downloading/texts.h"
+#include "glimmerfetch/downloading/worker.h"
+#include "glimmerfetch/ui/core_texts.h"
 #include "glimmerfetch/ui/dialog_support.h"
 
 namespace gf::ui {
 namespace {
 
-const char* const column_titles[task_model::column_count] = {"SN", "Title", "Status", "Bytes"};
+const char* const column_titles[task_model::column_count] = {
+    QT_TRANSLATE_NOOP("gf::ui::task_model", "SN"), QT_TRANSLATE_NOOP("gf::ui::task_model", "Title"),
+    QT_TRANSLATE_NOOP("gf::ui::task_model", "Status"), QT_TRANSLATE_NOOP("gf::ui::task_model", "Bytes")};
 
 const std::string& cell(const detail_thing& texts, int column) {
   switch (column) {
@@ -19,6 +25,14 @@ const std::string& cell(const detail_thing& texts, int column) {
     default:
       return texts.bytes;
   }
+}
+
+// A cell as shown: the core's own words in the user's language, a video's title as the service gave it.
+QString shown_cell(const detail_thing& texts, int column) {
+  const std::string& text = cell(texts, column);
+  if (column == task_model::sn_column) return qtext(text);
+  if (column == task_model::title_column && text != placeholder_title) return qtext(text);
+  return shown_text(text);
 }
 
 }  // namespace
@@ -40,7 +54,7 @@ QVariant task_model::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
     QString text;
     table_.visit_row(index.row() + 1,
-                     [&](int32_t, const detail_thing& texts) { text = qtext(cell(texts, column)); });
+                     [&](int32_t, const detail_thing& texts) { text = shown_cell(texts, column); });
     return text;
   }
 
@@ -62,9 +76,9 @@ QVariant task_model::data(const QModelIndex& index, int role) const {
   const task_figures& f = running->second.figures;
   switch (role) {
     case Qt::ToolTipRole:
-      return qtext(progress_text(f));
+      return shown_text(progress_text(f));
     case Qt::AccessibleDescriptionRole:
-      return column == status_column ? QVariant(qtext(progress_text(f))) : QVariant();
+      return column == status_column ? QVariant(shown_text(progress_text(f))) : QVariant();
     case percent_role:
       return f.percent;
     case done_role:
@@ -82,7 +96,7 @@ QVariant task_model::data(const QModelIndex& index, int role) const {
 
 QVariant task_model::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= column_count) return {};
-  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return QString(column_titles[section]);
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return tr(column_titles[section]);
   return {};
 }
 

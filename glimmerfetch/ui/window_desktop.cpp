@@ -1,26 +1,29 @@
 #include "glimmerfetch/ui/window_desktop.h"
 
+#include <QCoreApplication>
+
 #include "glimmerfetch/ui/Down_form.h"
 #include "glimmerfetch/ui/Gf_main.h"
 #include "glimmerfetch/ui/Select.h"
 #include "glimmerfetch/ui/busy_wait.h"
+#include "glimmerfetch/ui/core_texts.h"
 #include "glimmerfetch/ui/dialog_support.h"
 
 namespace gf::ui {
 
 void window_desktop::show_message(const std::string& text, const std::string& caption, message_icon icon) {
   (void)caption;  // every message box of the program carries the application's title
-  show_message_box(&main_, qtext(text), std::nullopt, icon == message_icon::error);
+  show_message_box(&main_, shown_text(text), std::nullopt, icon == message_icon::error);
 }
 
 void window_desktop::show_placed_message(const std::string& text, int dx, int dy) {
-  show_message_box(&main_, qtext(text), main_.frameGeometry().topLeft() + QPoint(dx, dy));
+  show_message_box(&main_, shown_text(text), main_.frameGeometry().topLeft() + QPoint(dx, dy));
 }
 
 std::string window_desktop::ask_address() {
   TDownForm& down = main_.down_form();
   place_beside(&down, &main_, 100, 100);
-  down.setWindowTitle("Add Youtube URL");
+  down.setWindowTitle(QCoreApplication::translate("gf::ui::window_desktop", "Add Youtube URL"));
   down.exec();
   return down.entered_address();
 }
@@ -48,7 +51,7 @@ void window_desktop::task_ended(task_id id, task_outcome outcome, const detail_t
 
 bool window_desktop::wait_for(const std::string& busy_text, const std::function<void()>& work,
                               const std::function<void()>& cancel) {
-  return wait_with_indicator(&main_, qtext(busy_text), work, cancel);
+  return wait_with_indicator(&main_, shown_text(busy_text), work, cancel);
 }
 
 }  // namespace gf::ui

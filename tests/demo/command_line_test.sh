@@ -7,7 +7,8 @@ program=$1
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM LANGUAGE LC_MESSAGES LANG
+export LC_ALL=C.UTF-8  # the English texts, whatever the desktop's language
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work/runtime
@@ -33,6 +34,26 @@ for c in "${cases[@]}"; do
   [[ -z $want_err || $(cat "$work/err") == *"$want_err"* ]] || fail "'$args' said: $(cat "$work/err")"
   [[ $(cat "$work/err") != *"display"* ]] || fail "'$args' looked for a display: $(cat "$work/err")"
 done
+# The user's language, as the system locale gives it; the texts as written under English, "C" and a
+# language without a translation. Qt's own words come in the same language.
+english="Downloads videos from the video service into a folder"
+languages=(
+  "LANG=de_DE.UTF-8|Lädt Videos vom Videodienst in einen Ordner|Aufruf:|Zeigt Hilfe zu den"
+  "LANG=de_DE.UTF-8 LC_ALL=es_ES.UTF-8|Descarga vídeos del servicio|Uso:|Muestra la ayuda de las"
+  "LANG=fr_FR.UTF-8 LANGUAGE=fr:es:de|Descarga vídeos del servicio|Uso:|"
+  "LANG=de_DE.UTF-8 LANGUAGE=en:de|$english|Usage:|Displays help on"
+  "LANG=fr_FR.UTF-8|$english|Usage:|Displays help on"
+  "LANG=C LANGUAGE=de|$english|Usage:|Displays help on"
+)
+for c in "${languages[@]}"; do
+  IFS='|' read -r settings want_description want_usage want_option <<<"$c"
+  # shellcheck disable=SC2086  # the settings are split on purpose
+  out=$(env -u LC_ALL $settings timeout 20 "$program" --help 2>&1)
+  for want in "$want_description" "$want_usage" "$want_option"; do
+    [[ $out == *"$want"* ]] || fail "--help under $settings lacks '$want': $out"
+  done
+done
+
 [ -z "$(ls -A "$work/folder")" ] || fail "the working folder got files: $(ls -A "$work/folder")"
 
 [ "$failures" -eq 0 ] && echo "command line: all checks passed"

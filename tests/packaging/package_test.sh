@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package: cpack builds it, its files unpack into place, the program finds libkovel.so beside
-# it, its dependencies come from shlibdeps plus libcurl4 (loaded at run time) and xdg-utils, the desktop file and the AppStream metadata validate, the package, its changelog, the
-# metadata and --version tell the same release, and the packaged launcher starts the packaged program.
+# it, its dependencies come from shlibdeps plus libcurl4 (loaded at run time), xdg-utils and Qt's
+# translations, the desktop file and the AppStream metadata validate, the package, its changelog, the
+# metadata and --version tell the same release, and the packaged launcher starts the packaged program
+# and it finds its translations.
 # Usage: package_test.sh BUILD_DIR VERSION DATE
 source "$(dirname "$0")/check.sh"
 build=$1 version=$2 date=$3
@@ -15,7 +17,8 @@ app=org.glimmerfetch.GlimmerFetch
 for file in bin/glimmerfetch libexec/glimmerfetch/glimmerfetch libexec/glimmerfetch/libkovel.so \
   share/glimmerfetch/GlimmerFetch.conf share/glimmerfetch/gh.chm share/applications/glimmerfetch.desktop \
   share/metainfo/$app.metainfo.xml share/icons/hicolor/scalable/apps/glimmerfetch.svg \
-  share/man/man1/glimmerfetch.1.gz share/doc/glimmerfetch/copyright share/doc/glimmerfetch/changelog.gz; do
+  share/man/man1/glimmerfetch.1.gz share/doc/glimmerfetch/copyright share/doc/glimmerfetch/changelog.gz \
+  share/glimmerfetch/translations/glimmerfetch_de.qm share/glimmerfetch/translations/glimmerfetch_es.qm; do
   expect "$file in place" test -s "$usr/$file"
 done
 expect "launcher executable" test -x "$usr/bin/glimmerfetch"
@@ -24,7 +27,7 @@ expect "libkovel.so found beside the program" \
   grep -qF "libkovel.so => $usr/libexec/glimmerfetch/libkovel.so" <(ldd "$usr/libexec/glimmerfetch/glimmerfetch")
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libcurl4 libqt6widgets6 qt6-qpa-plugins libchm1 xdg-utils; do
+for package in libcurl4 libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n libchm1 xdg-utils; do
   expect "depends on $package" grep -q "\b$package\b" <<<"$depends"
 done
 expect_equal "recommends nothing (help has its own window)" "$(dpkg-deb -f "$deb" Recommends)" ""
@@ -52,6 +55,9 @@ export QT_QPA_PLATFORM=offscreen
 output=$(XDG_DATA_HOME=$tmp/data HOME=$tmp/home timeout 30 "$usr/bin/glimmerfetch" --version 2>/dev/null)
 expect_equal "--version through the launcher exits" "$?" 0
 expect_equal "--version answers" "$output" "GlimmerFetch $version"
+# The packaged program finds the packaged translations.
+output=$(XDG_DATA_HOME=$tmp/data HOME=$tmp/home LC_ALL=de_DE.UTF-8 timeout 30 "$usr/bin/glimmerfetch" --help 2>/dev/null)
+expect "--help in German under a German locale" grep -q "Lädt Videos vom Videodienst" <<<"$output"
 expect "first start made the folder" cmp -s "$usr/share/glimmerfetch/GlimmerFetch.conf" \
   "$tmp/data/glimmerfetch/GlimmerFetch.conf"
 
