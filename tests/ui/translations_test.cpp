@@ -60,7 +60,7 @@ TEST_F(Translations, GermanWindowsAndCoreTexts) {
   EXPECT_EQ(model.index(0, task_model::title_column).data().toString(), "Done") << "a title is the service's";
   EXPECT_EQ(model.index(0, task_model::bytes_column).data().toString(), "512 Bytes");
   EXPECT_EQ(model.index(1, task_model::title_column).data().toString(), "Wird vorbereitet, bitte warten …");
-  model.task_changed(1, {37, 12'900'000, 47'185'920, 2'202'009}, true);
+  model.task_changed(1, task_phase::transferring, {37, 12'900'000, 47'185'920, 2'202'009});
   EXPECT_EQ(model.index(1, 0).data(Qt::ToolTipRole).toString(), "12.3 MB von 45.0 MB, 2.1 MB/s, noch 0:16");
 
   // The core's texts as the core writes them: whole, built around values, and of several lines.
@@ -70,7 +70,7 @@ TEST_F(Translations, GermanWindowsAndCoreTexts) {
     std::string core;
     const char* shown;
   } rows[] = {
-      {limit_message, "Es laufen bereits 3 Downloads."},
+      {limit_message(3), "Es laufen bereits 3 Downloads."},
       {std::string(bad_response_message) + not_open_message,
        "Ungültige Antwort auf die Informationsanfrage\nDieses Video ist möglicherweise nicht öffentlich.\n"},
       {file_in_use_message("/home/ana/Videos/a %2 b.webm"),
@@ -99,7 +99,7 @@ TEST_F(Translations, SourceTextsWhereThereIsNoTranslation) {
     EXPECT_EQ(header(model, task_model::bytes_column), "Bytes");
     EXPECT_EQ(model.index(0, task_model::title_column).data().toString(), placeholder_title);
     EXPECT_EQ(model.index(0, task_model::status_column).data().toString(), "Time out");
-    for (const std::string& core : {std::string(limit_message), file_in_use_message("/tmp/x %1.webm"),
+    for (const std::string& core : {limit_message(3), file_in_use_message("/tmp/x %1.webm"),
                                     std::string(bad_response_message) + not_open_message})
       EXPECT_EQ(shown_text(core), QString::fromStdString(core));
   }

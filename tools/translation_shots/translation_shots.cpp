@@ -67,21 +67,18 @@ void shoot_all() {
   write(f + "/glimmerfetch.lst",
         "aaaaaaaaaaa/Sourdough starter in five days/done/2.90 MB\n"
         "bbbbbbbbbbb/Folding a paper crane/fail/512 Bytes\n");
-  gf::ListMake list;
-  gf::task_records table;
-  gf::running_counter running;
-  std::atomic<int32_t> count{0};
   gf::runtime_settings settings;
-  program_windows windows(f.toStdString(), task_state{list, table, running, count, settings});
+  gf::task_session session(settings, f.toStdString());
+  program_windows windows(session, settings);
   TGF_MainForm& main = windows.main;
   main.show();
   // A third row that timed out and a fourth that is running.
   const gf::detail_thing timed_out{"3", "Night train to Lisbon", "Time out", "45.00 MB", "ccccccccccc"};
-  table.append(count++, timed_out);
-  main.task_changed(2, timed_out, {});
+  session.task_table.append(session.task_count++, timed_out);
+  main.task_changed(2, gf::task_phase::ended, timed_out, {});
   const gf::detail_thing starting{"", gf::placeholder_title, "", "", ""};
-  table.append(count++, starting);
-  main.task_changed(3, starting, {});
+  session.task_table.append(session.task_count++, starting);
+  main.task_changed(3, gf::task_phase::sizing, starting, {});
   QApplication::processEvents();
   save(&main, "main");
 
@@ -99,7 +96,7 @@ void shoot_all() {
       {{"a", "Sourdough starter in five days"}, {"b", "A very long title of a video that goes on"}});
   shoot_modal("pick", [&] { pick.exec(); });
   shoot_modal("about", [&] { main.AboutClick(); });
-  shoot_modal("message", [&] { main.desktop().show_placed_message(gf::limit_message, 150, 50); });
+  shoot_modal("message", [&] { main.desktop().show_placed_message(gf::limit_message(3), 150, 50); });
   shoot_modal("network-error", [&] {
     main.desktop().show_message("Network error. check your network first.", "", gf::message_icon::error);
   });
