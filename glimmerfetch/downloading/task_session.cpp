@@ -53,8 +53,15 @@ task_session::task_session(const runtime_settings& settings, std::string start_f
 task_session::~task_session() { stop_all(); }
 
 void task_session::stop_all() {
-  for (task_id id = 0; id < task_count.load(); ++id) stop(id);
-  workers_.wait_all();
+  {
+    const std::lock_guard lock(guard_);
+    closing_ = true;  // a worker's end starts no queued task any more
+  }
+  // A queued task that an ending worker was starting when the flag went up is caught the second time.
+  for (int round = 0; round < 2; ++round) {
+    for (task_id id = 0; id < task_count.load(); ++id) stop(id);
+    workers_.wait_all();
+  }
 }
 
 int32_t task_session::download_limit() const { return std::clamp(settings_.max_downloads(), 1, 10); }
@@ -126,7 +133,7 @@ void task_session::start_queued() {
     download_request request;
     {
       const std::lock_guard lock(guard_);
-      if (queue_.empty() || !running_count.try_raise(download_limit())) return;
+      if (closing_ || queue_.empty() || !running_count.try_raise(download_limit())) return;
       id = queue_.front();
       queue_.pop_front();
       control& c = controls_[id];

@@ -56,8 +56,8 @@ class task_session {
   // The limit and whether further downloads are queued, as the settings say now.
   int32_t download_limit() const;
 
-  // Starts a download of `request` as a new task, or queues it when every slot is taken and the queue
-  // is on. Refuses it with a message naming the file when another task writes that file or its ".part".
+  // Starts a download of `request` as a new task, or queues it when every slot is taken (the add-task
+  // flows hold a slot already unless the queue is on). Refuses it with a message naming the file when another task writes that file or its ".part".
   // `slot_held`: the caller already holds one of the running slots (given back on refusal). GUI thread.
   std::optional<task_id> start_download(download_request request, bool slot_held);
 
@@ -147,6 +147,7 @@ class task_session {
   std::unordered_map<task_id, control> controls_;
   std::deque<task_id> queue_;
   std::set<std::string> claimed_;  // files that tasks write, with or without their ".part"
+  bool closing_ = false;           // stop_all() has begun
 
   worker_set workers_;  // last: its destructor waits for the workers, which use the members above
 };
