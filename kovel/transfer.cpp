@@ -361,8 +361,9 @@ int on_tick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     state.stopped = true;
     return 1;
   }
-  // A part whose end was lowered to what it holds ends here, even when nothing more arrives.
-  if (state.how == mode::stream_part && state.head_done && part_is_in(state)) {
+  // A part whose end was lowered to what it holds ends here, even when nothing more arrives (or, lowered
+  // to its first byte, before any answer).
+  if (state.how == mode::stream_part && part_is_in(state)) {
     state.enough = true;
     return 1;
   }
@@ -725,8 +726,7 @@ KV_API int32_t kv_do_part(kv_handle* h, int32_t fd, int64_t first, int64_t* end,
         CURLcode result = kovel::perform(state);
         int32_t reason = kovel::end_of(state, result);
         // A body that ended before the part's end is short, whatever curl thought of it.
-        const bool in = state.head_done && kovel::part_is_in(state);
-        if (reason == KV_END_DONE && !in) reason = KV_END_SHORT_BODY;
+        if (reason == KV_END_DONE && !kovel::part_is_in(state)) reason = KV_END_SHORT_BODY;
         kovel::record(h, state, reason);
         h->step_status = reason == KV_END_DONE ? 1 : -1;
         if (state.stopped) return -2;

@@ -147,6 +147,23 @@ TEST_P(LoweredEnd, PartEndsAtExactlyThatByte) {
 INSTANTIATE_TEST_SUITE_P(Ends, LoweredEnd, testing::ValuesIn(lowered_cases),
                          [](const auto& each) { return std::string(each.param.name); });
 
+// Another connection took the whole part before any answer came: the run ends with nothing to write.
+TEST_F(Part, EndLoweredToTheFirstByteEndsBeforeAnyAnswer) {
+  server s(quiet_after(false, 0));
+  ASSERT_TRUE(s.listening());
+  handle_ptr h = handle_for(s);
+  std::int64_t end = 5'000, done = -1;
+  std::atomic<int32_t> result{1};
+  std::thread run([&] { result = kv_do_part(h.get(), fd, 1'000, &end, 10'000, &done); });
+  ASSERT_TRUE(s.wait_for_requests(1, patience));
+  std::atomic_ref<std::int64_t>(end).store(1'000, std::memory_order_release);
+  run.join();
+  EXPECT_EQ(result.load(), 0);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(kv_end_status(h.get()), 0);
+  EXPECT_TRUE(read_file(out).empty());
+}
+
 // --- answers a part takes or refuses; nothing is written for a refused one ---
 
 constexpr std::int64_t total = 100'000, first = 40'000, last = 59'999;
