@@ -75,23 +75,31 @@ class split_run {
   }
 
  private:
-  // The calling thread: hands a stop on to every connection, counts the bytes and saves the record
-  // until the last connection has ended.
+  // The calling thread: hands a stop on to every connection, counts the bytes and has the record saved
+  // until the last connection has ended. Saving waits for the disk, so it runs beside, and a stop is
+  // not held up by it.
   void watch() {
     auto last_save = steady::now();
+    std::thread saver;
+    std::atomic<bool> saving{false};
     std::unique_lock lock(guard_);
     while (connections_left_ > 0) {
       changed_.wait_for(lock, poll_interval);
       if (progress_.stop.load() && !ending_) end_all();
-      const range_list in = snapshot();
+      range_list in = snapshot();
       progress_.done.store(bytes_of(in));
-      if (steady::now() - last_save >= save_interval && connections_left_ > 0) {
-        lock.unlock();
-        keep(in);
+      if (steady::now() - last_save >= save_interval && !saving.load()) {
         last_save = steady::now();
-        lock.lock();
+        if (saver.joinable()) saver.join();
+        saving = true;
+        saver = std::thread([this, &saving, in = std::move(in)] {
+          keep(in);
+          saving = false;
+        });
       }
     }
+    lock.unlock();
+    if (saver.joinable()) saver.join();
   }
 
   // What is in: what was there, the ranges fetched and the fetched start of each running range.

@@ -27,7 +27,8 @@ struct split_job {
   range_list have;  // what the partial file already holds of the stream (bytes_in of its record)
   // Keeps what is in (the resume record): every couple of seconds while the transfer runs, and once at
   // its end unless the stream is whole (the caller then renames the file and drops the record). The
-  // bytes it names are on the disk before it is called. Called on the caller's thread.
+  // bytes it names are on the disk before it is called. Called by one thread at a time, not always the
+  // caller's.
   std::function<void(const range_list&)> save;
 };
 

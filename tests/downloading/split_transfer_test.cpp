@@ -291,5 +291,24 @@ TEST_F(SplitTransfer, EndsAsTheAnswersSay) {
   }
 }
 
+// A file that cannot be made asks for nothing; one that takes no bytes (a full disk) ends every
+// connection at once.
+TEST_F(SplitTransfer, AFileThatTakesNoBytesEndsIt) {
+  const std::int64_t size = 8 * mib;
+  const std::string id = standin::generated_id('g', size);
+  const struct {
+    std::string part;
+    bool asked;
+  } cases[] = {{path("no folder") + "/clip.part", false}, {"/dev/full", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.part);
+    split_job job = job_for(id, size, 4);
+    job.part = c.part;
+    split_progress progress;
+    EXPECT_EQ(run_split_transfer(job, progress), split_end::write_failed);
+    EXPECT_EQ(service_.stream_ranges(id).empty(), !c.asked);
+  }
+}
+
 }  // namespace
 }  // namespace gf
