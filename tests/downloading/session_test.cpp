@@ -2,7 +2,9 @@
 // a stop in every phase, and resuming in one step.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <mutex>
 
 #include "glimmerfetch/downloading/resume.h"
@@ -329,6 +331,62 @@ TEST_F(SessionTest, ARowLoadedFromTheListFindsItsPartialFileThroughTheResumeReco
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->file_name, "clip.webm");
   EXPECT_EQ(found->folder, folder);
+}
+
+// Bytes asked for by stream requests from the n-th on, by their "bytes=a-b" ranges (0 for none).
+std::int64_t bytes_asked(const std::vector<std::string>& ranges, std::size_t from) {
+  std::int64_t sum = 0;
+  for (std::size_t i = from; i < ranges.size(); ++i) {
+    long long a = 0, b = 0;
+    if (std::sscanf(ranges[i].c_str(), "bytes=%lld-%lld", &a, &b) == 2) sum += b - a + 1;
+  }
+  return sum;
+}
+
+TEST_F(SessionTest, SeveralConnectionsGiveTheWholeStreamAndFallBackWhereRangesAreIgnored) {
+  constexpr std::int64_t big = 6 << 20;  // room for 4 connections of at least a MiB each
+  settings_.set_connections(4);
+  const struct {
+    const char* name;
+    char family;
+  } cases[] = {{"ranges honoured", 'g'}, {"ranges ignored", 'i'}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string id = standin::generated_id(c.family, big + n++);
+    const task_id task = add(id);
+    ASSERT_TRUE(ended(task)) << c.name;
+    EXPECT_EQ(outcome_of(task), task_outcome::done) << c.name;
+    EXPECT_TRUE(whole_stream(chosen_path(static_cast<std::size_t>(n)), big + n - 1)) << c.name;
+    EXPECT_GE(service_.stream_ranges(id).size(), 3u) << c.name;  // the size, then several ranges
+  }
+}
+
+TEST_F(SessionTest, AStoppedSplitDownloadResumesOverOneConnectionWithOnlyWhatIsMissing) {
+  constexpr std::int64_t big = 8 << 20;
+  service_.set_connection_rate(512 << 10);  // about four seconds for the whole stream
+  settings_.set_connections(4);
+  file_name_ = "split.webm";
+  const std::string id = standin::generated_id('g', big);
+  const task_id first = add(id);
+  ASSERT_TRUE(wait_until_running(first));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(session_->stop(first));
+  ASSERT_TRUE(ended(first));
+  ASSERT_EQ(outcome_of(first), task_outcome::stopped);
+  session_->wait_all();
+  const std::size_t asked_before = service_.stream_ranges(id).size();
+
+  service_.set_connection_rate(0);
+  settings_.set_connections(1);
+  resume_task(*session_, first);
+  const task_id again = session_->task_count.load() - 1;
+  ASSERT_TRUE(ended(again));
+
+  EXPECT_EQ(outcome_of(again), task_outcome::done);
+  EXPECT_TRUE(whole_stream(path("split.webm"), big));
+  const std::int64_t fetched = bytes_asked(service_.stream_ranges(id), asked_before);
+  EXPECT_GT(fetched, 0);
+  EXPECT_LT(fetched, big);
 }
 
 }  // namespace
