@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/child.h"
 #include "glimmerfetch/downloading/resume.h"
 #include "glimmerfetch/downloading/split_transfer.h"
 #include "kovel/Kv.h"
@@ -29,35 +30,12 @@
 #include "tools/standin/catalogue.h"
 #include "tools/standin/service.h"
 
-extern char** environ;
-
 namespace {
 
 using steady = std::chrono::steady_clock;
 
-struct outcome {
-  bool ok = false;
-  double seconds = 0;
-  double peak_mib = 0;
-};
-
-// Runs argv to its end; wall time and the child's peak RSS.
-outcome run_child(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  outcome result;
-  const auto start = steady::now();
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return result;
-  int status = 0;
-  rusage usage{};
-  if (::wait4(pid, &status, 0, &usage) != pid) return result;
-  result.seconds = std::chrono::duration<double>(steady::now() - start).count();
-  result.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return result;
-}
+using gf::bench::run_child;
+using outcome = gf::bench::child_outcome;
 
 bool file_is_body(const std::string& path, std::uint64_t size) {
   std::ifstream in(path, std::ios::binary);

@@ -5,6 +5,7 @@
 // and a resume of its last 256 MiB after a sparse prefix, each checked byte for byte.
 //
 //   bench_transfer [MiB [range MiB]]      (256 and 4097 unless given)
+#include "bench/support/child.h"
 #include "kovel/Kv.h"
 #include "tools/loopback/answers.h"
 #include "tools/loopback/server.h"
@@ -24,33 +25,10 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-struct outcome {
-  bool ok = false;
-  double seconds = 0;
-  double peak_mib = 0;
-};
-
-// Runs argv to its end; wall time and the child's peak RSS.
-outcome run_child(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  outcome result;
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return result;
-  int status = 0;
-  rusage usage{};
-  if (::wait4(pid, &status, 0, &usage) != pid) return result;
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  result.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return result;
-}
+using gf::bench::run_child;
+using outcome = gf::bench::child_outcome;
 
 // Checks the bytes of `path` from `from` to its end against the pattern, and that it ends at `size`.
 bool file_is_body(const std::string& path, std::uint64_t size, std::uint64_t from = 0) {

@@ -12,6 +12,7 @@
 #include "tests/downloading/scripted_desktop.h"
 #include "tests/support/temp_folder.h"
 #include "tools/loopback/answers.h"
+#include "tools/loopback/pattern.h"
 #include "tools/standin/service.h"
 
 namespace gf::test {
@@ -67,6 +68,16 @@ class DownloadFixture : public TempFolderTest {
     if (saved.size() != size) return testing::AssertionFailure() << saved.size() << " bytes saved";
     const std::size_t bad = loopback::pattern_mismatch(0, saved);
     if (bad != size) return testing::AssertionFailure() << "byte " << bad << " differs";
+    return testing::AssertionSuccess();
+  }
+
+  // The file at `p` holds exactly the `bytes` bytes of a generated stream.
+  static testing::AssertionResult whole_stream(const std::string& p, std::int64_t bytes) {
+    const std::string saved = read_file(p);
+    if (static_cast<std::int64_t>(saved.size()) != bytes)
+      return testing::AssertionFailure() << saved.size() << " bytes saved of " << bytes;
+    if (const std::size_t bad = loopback::pattern_mismatch(0, saved); bad != saved.size())
+      return testing::AssertionFailure() << "byte " << bad << " differs";
     return testing::AssertionSuccess();
   }
 

@@ -30,15 +30,6 @@ class ResumeTest : public DownloadFixture {
     }
     return out;
   }
-  // The file at `p` holds exactly the `size` bytes of a generated stream.
-  static testing::AssertionResult whole_stream(const std::string& p, std::int64_t size) {
-    const std::string saved = read_file(p);
-    if (static_cast<std::int64_t>(saved.size()) != size)
-      return testing::AssertionFailure() << saved.size() << " bytes saved of " << size;
-    if (const std::size_t bad = loopback::pattern_mismatch(0, saved); bad != saved.size())
-      return testing::AssertionFailure() << "byte " << bad << " differs";
-    return testing::AssertionSuccess();
-  }
   task_outcome run(const std::string& id) {
     const task_id task = add(id);
     session_->wait_all();

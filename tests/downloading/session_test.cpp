@@ -51,14 +51,6 @@ class SessionTest : public DownloadFixture {
     const std::lock_guard lock(waits_guard_);
     return waits_;
   }
-  static testing::AssertionResult whole_stream(const std::string& p, std::int64_t bytes) {
-    const std::string saved = read_file(p);
-    if (static_cast<std::int64_t>(saved.size()) != bytes)
-      return testing::AssertionFailure() << saved.size() << " bytes saved of " << bytes;
-    if (const std::size_t bad = loopback::pattern_mismatch(0, saved); bad != saved.size())
-      return testing::AssertionFailure() << "byte " << bad << " differs";
-    return testing::AssertionSuccess();
-  }
 
   std::mutex waits_guard_;
   std::vector<std::chrono::milliseconds> waits_;
