@@ -112,7 +112,7 @@ class Session:
         os.environ["DISPLAY"] = self.env["DISPLAY"]
         os.environ.pop("AT_SPI_BUS_ADDRESS", None)
 
-    def start_program(self, program, folder, dark=False):
+    def start_program(self, program, folder, dark=False, language=None):
         env = dict(self.env)
         env.update(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", QT_QPA_PLATFORM="xcb",
                    NO_AT_BRIDGE="0")
@@ -127,9 +127,14 @@ class Session:
         # A dialog from the desktop (Help, Open folder) must not reach the user's own session.
         env.pop("XDG_SESSION_TYPE", None)
         # The controls and cells are found by their English texts (and the pictures show them), whatever
-        # the language of the desktop this runs on.
+        # the language of the desktop this runs on; a picture in another language asks for it.
         env.pop("LANGUAGE", None)
-        env["LC_ALL"] = "C.UTF-8"
+        env.pop("LC_MESSAGES", None)
+        if language:
+            env.pop("LC_ALL", None)
+            env["LANG"] = language
+        else:
+            env["LC_ALL"] = "C.UTF-8"
         with self.log("program") as log:
             self.program = subprocess.Popen([program], cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=log,
                                             stderr=log, start_new_session=True)
@@ -501,6 +506,17 @@ def close_window(session, window_id):
         raise Failure("the program did not end within 10 s after its window was closed") from None
 
 
+def set_save_folder(folder, save_folder):
+    """Points the configuration in `folder` at `save_folder`, keeping every other line."""
+    os.makedirs(save_folder, exist_ok=True)
+    conf = os.path.join(folder, "GlimmerFetch.conf")
+    with open(conf, newline="") as f:
+        lines = f.read().split("\r\n")
+    lines = [f"save_folder = {save_folder}" if line.startswith("save_folder") else line for line in lines]
+    with open(conf, "w", newline="") as f:
+        f.write("\r\n".join(lines))
+
+
 def main():
     parser = argparse.ArgumentParser(
         prog="demo-drive", description="Drives one whole download through GlimmerFetch's window on a virtual "
@@ -516,6 +532,9 @@ def main():
         parser.add_argument(f"--{name}", help=f"the same as {name.upper()}")
     parser.add_argument("--timeout", type=float, default=60, help="seconds to wait for \"Done\" (default 60)")
     parser.add_argument("--dark-screenshot", help="also save a picture of the window under a dark desktop theme")
+    parser.add_argument("--german-screenshot", help="also save a picture of the window in German")
+    parser.add_argument("--save-folder", help="download into this folder (made if missing) instead of the one "
+                        "FOLDER's configuration names, so that the pictures show no path of this machine")
     args = parser.parse_args()
     for name, _ in values:
         given = [v for v in (getattr(args, f"_{name}"), getattr(args, name)) if v is not None]
@@ -539,6 +558,8 @@ def main():
     for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(number, stopped)
 
+    if args.save_folder:
+        set_save_folder(args.folder, args.save_folder)
     scratch = tempfile.mkdtemp(prefix="demo-drive.")
     session = Session(scratch)
     ok = False
@@ -554,20 +575,23 @@ def main():
         status = close_window(session, window_id)
         if status != 0:
             raise Failure(f"the program ended with status {status} after its window was closed")
-        if args.dark_screenshot:
-            # The same list once more, under a dark desktop theme.
-            session.start_program(os.path.abspath(program), args.folder, dark=True)
+        # The same list once more, under a dark desktop theme and in German.
+        for kind, path, how in (("dark", args.dark_screenshot, {"dark": True}),
+                                ("German", args.german_screenshot, {"language": "de_DE.UTF-8"})):
+            if not path:
+                continue
+            session.start_program(os.path.abspath(program), args.folder, **how)
             window.app = None  # the accessible application of the program that has ended
             frames = (window.atspi.ROLE_FRAME, window.atspi.ROLE_WINDOW)
-            window.wait("the window \"GlimmerFetch\" on a dark theme",
+            window.wait(f"the window \"GlimmerFetch\" ({kind})",
                         lambda: window.top_level("GlimmerFetch", frames), 30)
             window.move_pointer_away()
             time.sleep(0.5)
-            window_id = screenshot(session, args.dark_screenshot)
+            window_id = screenshot(session, path)
             status = close_window(session, window_id)
             if status != 0:
-                raise Failure(f"the program ended with status {status} after its dark window was closed")
-            print(f"Dark screenshot: {os.path.abspath(args.dark_screenshot)}")
+                raise Failure(f"the program ended with status {status} after its {kind} window was closed")
+            print(f"{kind.capitalize()} screenshot: {os.path.abspath(path)}")
         if not os.path.isfile(downloaded):
             raise Failure(f"the task is \"Done\" but {downloaded} is not there")
         print(f"Screenshot: {os.path.abspath(args.screenshot)}")

@@ -34,7 +34,7 @@ class SessionTest : public DownloadFixture {
     };
   }
 
-  // The last event of task `id`, once it has one that satisfies `seen`.
+  // Whether task `id` comes to `phase` (or has ended, for `ended`) before the wait runs out.
   bool reaches(task_id id, task_phase phase) {
     return shell_.wait_for_event([&](const auto& e) { return e.id == id && !e.ended && e.phase == phase; });
   }
