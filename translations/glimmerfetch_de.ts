@@ -98,6 +98,18 @@
         <source>Time: %1 Minutes</source>
         <translation>Dauer: %1 Minuten</translation>
     </message>
+    <message>
+        <source>Queued</source>
+        <translation>Wartend</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Erneut</translation>
+    </message>
+    <message>
+        <source>Broken off at %1 %; try %2 of %3 in %4</source>
+        <translation>Abgebrochen bei %1 %; Versuch %2 von %3 in %4</translation>
+    </message>
 </context>
 <context>
     <name>gf::ui::TAboutForm</name>
@@ -145,6 +157,57 @@
     </message>
 </context>
 <context>
+    <name>gf::ui::TOptionForm</name>
+    <message>
+        <source>Options</source>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <source>Use proxy (http proxy)</source>
+        <translation>Proxy verwenden (HTTP-Proxy)</translation>
+    </message>
+    <message>
+        <source>Logs out</source>
+        <translation>Protokoll schreiben</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
+    <message>
+        <source>Downloads at once:</source>
+        <translation>Gleichzeitige Downloads:</translation>
+    </message>
+    <message>
+        <source>Queue further downloads</source>
+        <translation>Weitere einreihen</translation>
+    </message>
+    <message>
+        <source>Retries after a break:</source>
+        <translation>Neuversuche nach Abbruch:</translation>
+    </message>
+    <message>
+        <source>Connections per download:</source>
+        <translation>Verbindungen je Download:</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>Store folder (DOCUMENTS, TEMP, USER are supported)</source>
+        <translation>Speicherordner (DOCUMENTS, TEMP, USER werden unterstützt)</translation>
+    </message>
+    <message>
+        <source>Capacity for files list in window</source>
+        <translation>Höchstzahl der Einträge in der Liste</translation>
+    </message>
+</context>
+<context>
     <name>gf::ui::TPickDownloadForm</name>
     <message>
         <source>Search result</source>
@@ -164,6 +227,29 @@
     <message>
         <source>Go Search</source>
         <translation>Suchen</translation>
+    </message>
+</context>
+<context>
+    <name>gf::ui::TSelectForm</name>
+    <message>
+        <source>pick a format to download</source>
+        <translation>Format zum Herunterladen wählen</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Auswahl</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Please pick one format</source>
+        <translation>Bitte wählen Sie ein Format.</translation>
+    </message>
+    <message>
+        <source>The file name is too long.</source>
+        <translation>Der Dateiname ist zu lang.</translation>
     </message>
 </context>
 <context>

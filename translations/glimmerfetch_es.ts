@@ -98,6 +98,18 @@
         <source>Time: %1 Minutes</source>
         <translation>Duración: %1 minutos</translation>
     </message>
+    <message>
+        <source>Queued</source>
+        <translation>En cola</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Reintento</translation>
+    </message>
+    <message>
+        <source>Broken off at %1 %; try %2 of %3 in %4</source>
+        <translation>Interrumpida al %1 %; intento %2 de %3 en %4</translation>
+    </message>
 </context>
 <context>
     <name>gf::ui::TAboutForm</name>
@@ -145,6 +157,57 @@
     </message>
 </context>
 <context>
+    <name>gf::ui::TOptionForm</name>
+    <message>
+        <source>Options</source>
+        <translation>Opciones</translation>
+    </message>
+    <message>
+        <source>Use proxy (http proxy)</source>
+        <translation>Usar proxy (proxy HTTP)</translation>
+    </message>
+    <message>
+        <source>Logs out</source>
+        <translation>Guardar registro</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Sí</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Downloads at once:</source>
+        <translation>Descargas simultáneas:</translation>
+    </message>
+    <message>
+        <source>Queue further downloads</source>
+        <translation>Poner en cola el resto</translation>
+    </message>
+    <message>
+        <source>Retries after a break:</source>
+        <translation>Reintentos tras un corte:</translation>
+    </message>
+    <message>
+        <source>Connections per download:</source>
+        <translation>Conexiones por descarga:</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Aplicar</translation>
+    </message>
+    <message>
+        <source>Store folder (DOCUMENTS, TEMP, USER are supported)</source>
+        <translation>Carpeta de destino (se admiten DOCUMENTS, TEMP, USER)</translation>
+    </message>
+    <message>
+        <source>Capacity for files list in window</source>
+        <translation>Máximo de entradas en la lista</translation>
+    </message>
+</context>
+<context>
     <name>gf::ui::TPickDownloadForm</name>
     <message>
         <source>Search result</source>
@@ -164,6 +227,29 @@
     <message>
         <source>Go Search</source>
         <translation>Buscar</translation>
+    </message>
+</context>
+<context>
+    <name>gf::ui::TSelectForm</name>
+    <message>
+        <source>pick a format to download</source>
+        <translation>elija un formato para descargar</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Selección</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>Please pick one format</source>
+        <translation>Elija un formato.</translation>
+    </message>
+    <message>
+        <source>The file name is too long.</source>
+        <translation>El nombre del archivo es demasiado largo.</translation>
     </message>
 </context>
 <context>

@@ -64,7 +64,7 @@ TOptionForm::TOptionForm(std::string start_folder, config_map& settings_map, run
       settings_map_(settings_map),
       settings_(settings) {
   setObjectName("OptionForm");
-  setWindowTitle("Options");
+  setWindowTitle(tr("Options"));
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName("Panel1");
@@ -72,7 +72,7 @@ TOptionForm::TOptionForm(std::string start_folder, config_map& settings_map, run
   Panel1->setFrameShape(QFrame::StyledPanel);
   Panel1->setFrameShadow(QFrame::Raised);
 
-  IsProxy = new QCheckBox("Use proxy (http proxy)", Panel1);
+  IsProxy = new QCheckBox(tr("Use proxy (http proxy)"), Panel1);
   IsProxy->setObjectName("IsProxy");
 
   Proxy = new QLineEdit("127.0.0.1:8080", Panel1);
@@ -86,7 +86,7 @@ TOptionForm::TOptionForm(std::string start_folder, config_map& settings_map, run
   FolderChange = new QToolButton(Panel1);
   FolderChange->setObjectName("FolderChange");
   FolderChange->setAccessibleName("FolderChange");
-  FolderChange->setToolTip(select_folder_title);
+  FolderChange->setToolTip(shown_select_folder_title());
   FolderChange->setIcon(svg_picture("folder"));
   FolderChange->setIconSize(QSize(24, 20));
   // Clicking it takes the focus as a push button does, so a typed folder is taken in (SaveFolderExit)
@@ -101,29 +101,29 @@ TOptionForm::TOptionForm(std::string start_folder, config_map& settings_map, run
   Panel2->setObjectName("Panel2");
   Panel2->setFrameShape(QFrame::Panel);
   Panel2->setFrameShadow(QFrame::Sunken);
-  Label1 = new QLabel("Logs out", Panel2);
+  Label1 = new QLabel(tr("Logs out"), Panel2);
   Label1->setObjectName("Label1");
 
   // Siblings in Panel1, so they exclude each other; Panel2 only frames them. Neither is checked until
   // the settings say which, and both may stay unchecked (logging off).
-  YesLog = new QRadioButton("Yes", Panel1);
+  YesLog = new QRadioButton(tr("Yes"), Panel1);
   YesLog->setObjectName("YesLog");
-  NoLog = new QRadioButton("No", Panel1);
+  NoLog = new QRadioButton(tr("No"), Panel1);
   NoLog->setObjectName("NoLog");
 
   MaxDownloads = number_box(max_downloads_setting, "MaxDownloads", Panel1);
-  MaxDownloadsLabel = caption_for(MaxDownloads, "Downloads at once:", Panel1);
-  QueueDownloads = new QCheckBox("Queue further downloads", Panel1);
+  MaxDownloadsLabel = caption_for(MaxDownloads, tr("Downloads at once:"), Panel1);
+  QueueDownloads = new QCheckBox(tr("Queue further downloads"), Panel1);
   QueueDownloads->setObjectName("QueueDownloads");
   RetryTimes = number_box(retry_times_setting, "RetryTimes", Panel1);
-  RetryTimesLabel = caption_for(RetryTimes, "Retries after a break:", Panel1);
+  RetryTimesLabel = caption_for(RetryTimes, tr("Retries after a break:"), Panel1);
   Connections = number_box(connections_setting, "Connections", Panel1);
-  ConnectionsLabel = caption_for(Connections, "Connections per download:", Panel1);
+  ConnectionsLabel = caption_for(Connections, tr("Connections per download:"), Panel1);
   number_bindings_ = {{{MaxDownloadsLabel, MaxDownloads, max_downloads_setting},
                        {RetryTimesLabel, RetryTimes, retry_times_setting},
                        {ConnectionsLabel, Connections, connections_setting}}};
 
-  Apply = new QPushButton("Apply", this);
+  Apply = new QPushButton(tr("Apply"), this);
   Apply->setObjectName("Apply");
   Apply->setFont(tahoma(font(), 11));
   Apply->setAutoDefault(false);
@@ -138,9 +138,9 @@ TOptionForm::TOptionForm(std::string start_folder, config_map& settings_map, run
   SaveFolder->setGeometry(17, 76, 328, edit_height);
   FolderChange->setGeometry(352, 74, 36, std::max(27, edit_height + 4));
   ListMax->setGeometry(17, 134, 104, edit_height);
-  SaveFolderLabel = label_above(SaveFolder, "Store folder (DOCUMENTS, TEMP, USER are supported)", Panel1);
+  SaveFolderLabel = label_above(SaveFolder, tr("Store folder (DOCUMENTS, TEMP, USER are supported)"), Panel1);
   SaveFolderLabel->setObjectName("SaveFolderLabel");
-  ListMaxLabel = label_above(ListMax, "Capacity for files list in window", Panel1);
+  ListMaxLabel = label_above(ListMax, tr("Capacity for files list in window"), Panel1);
   ListMaxLabel->setObjectName("ListMaxLabel");
 
   // The log choice moves right as far as a wide capacity label needs.
@@ -256,7 +256,7 @@ void TOptionForm::SaveFolderExit() {
 }
 
 void TOptionForm::FolderChangeClick() {
-  const QString chosen = browse_folder(this, select_folder_title);
+  const QString chosen = browse_folder(this, shown_select_folder_title());
   if (chosen.isEmpty()) return;
   SaveFolder->setText(chosen);
   settings_map_["save_folder"] = to_folder_macro(local_text(chosen));

@@ -12,12 +12,13 @@
 #include <algorithm>
 
 #include "glimmerfetch/parsing/Parser.h"
+#include "glimmerfetch/ui/core_texts.h"
 #include "glimmerfetch/ui/svg_picture.h"
 
 namespace gf::ui {
 namespace {
 
-constexpr const char* choice_prompt = "pick a format to download";
+constexpr const char* choice_prompt = QT_TRANSLATE_NOOP("gf::ui::TSelectForm", "pick a format to download");
 
 int height_for(const QWidget* widget, int designed) {
   return std::max(designed, widget->sizeHint().height());
@@ -39,12 +40,14 @@ std::string extension_of(const std::string& line) {
 TSelectForm::TSelectForm(const runtime_settings& settings, QWidget* parent)
     : QDialog(parent), settings_(settings) {
   setObjectName("SelectForm");
-  setWindowTitle("Select");
+  setWindowTitle(tr("Select"));
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName("Panel1");
   static_cast<QFrame*>(Panel1)->setFrameStyle(QFrame::Panel | QFrame::Raised);
 
+  // "Title", "Length" and "SaveTo" are the designer's placeholders, replaced before every showing (fill,
+  // FormShow), so no one reads them and they are not translated.
   Title = new QPlainTextEdit("Title", Panel1);
   Title->setObjectName("Title");
   Title->setAccessibleName("Title");
@@ -62,7 +65,7 @@ TSelectForm::TSelectForm(const runtime_settings& settings, QWidget* parent)
   SelectFolder->setAccessibleName("SelectFolder");
   SelectFolder->setIcon(svg_picture("folder"));
   SelectFolder->setIconSize(QSize(20, 20));
-  SelectFolder->setToolTip(select_folder_title);
+  SelectFolder->setToolTip(shown_select_folder_title());
   SelectFolder->setFocusPolicy(Qt::StrongFocus);
   connect(SelectFolder, &QToolButton::clicked, this, &TSelectForm::SelectFolderClick);
 
@@ -84,10 +87,10 @@ TSelectForm::TSelectForm(const runtime_settings& settings, QWidget* parent)
   Choice->setAccessibleDescription("Choice");
   Choice->setEditable(true);
   Choice->setInsertPolicy(QComboBox::NoInsert);
-  Choice->setEditText(choice_prompt);
+  Choice->setEditText(tr(choice_prompt));
   connect(Choice, &QComboBox::currentIndexChanged, this, [this](int) { ChoiceChange(); });
 
-  OK = new QPushButton("OK", this);
+  OK = new QPushButton(tr("OK"), this);
   OK->setObjectName("OK");
   style_glass_button(OK, "#00ffff", "#008b8b");  // aqua
   connect(OK, &QPushButton::clicked, this, &TSelectForm::OKClick);
@@ -135,9 +138,10 @@ void TSelectForm::fill(const format_offer& offer) {
   // The open list is as wide as its longest line, so no line is cut in the middle.
   Choice->view()->setMinimumWidth(Choice->view()->sizeHintForColumn(0) + 2 * Choice->view()->frameWidth());
   Choice->setCurrentIndex(-1);
-  Choice->setEditText(choice_prompt);
+  Choice->setEditText(tr(choice_prompt));
   Title->setPlainText(qtext(offer.title));
-  Label2->setText(qtext(offer.length_line));
+  length_line_ = offer.length_line;
+  Label2->setText(shown_text(offer.length_line));
   Label2->adjustSize();
   FullName->clear();
 }
@@ -149,7 +153,7 @@ format_choice TSelectForm::choice() const {
   c.title = local_text(Title->toPlainText());
   c.folder = local_text(SaveTo->currentText());
   c.file_name = local_text(FullName->text());
-  c.length_text = local_text(Label2->text());
+  c.length_text = length_line_;
   return c;
 }
 
@@ -189,12 +193,12 @@ void TSelectForm::ChoiceChange() {
 void TSelectForm::OKClick() {
   chosen_format_index_ = picked_line();
   if (chosen_format_index_ < 0) {
-    show_message_box(this, "Please pick one format");
+    show_message_box(this, tr("Please pick one format"));
     return;
   }
   // A longer name leaves no room for the partial file's suffixes, and the download would fail at once.
   if (local_text(FullName->text()).size() > file_name_capacity) {
-    show_message_box(this, "The file name is too long.");
+    show_message_box(this, tr("The file name is too long."));
     return;
   }
   chosen_path_ = local_text(SaveTo->currentText()) + "/" + local_text(FullName->text());
@@ -202,7 +206,7 @@ void TSelectForm::OKClick() {
 }
 
 void TSelectForm::SelectFolderClick() {
-  const QString folder = browse_folder(this, select_folder_title);
+  const QString folder = browse_folder(this, shown_select_folder_title());
   if (folder.isEmpty()) return;
   SaveTo->insertItem(0, folder);
   SaveTo->setCurrentIndex(0);

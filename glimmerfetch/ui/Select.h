@@ -24,8 +24,8 @@ class TSelectForm : public QDialog {
   // What the add-task procedure does before each showing: the choice lines, the title, the length line,
   // an empty file name.
   void fill(const format_offer& offer);
-  // The hand-back after the dialog has closed: chosen_path empty when cancelled, and the texts the
-  // controls held.
+  // The hand-back after the dialog has closed: chosen_path empty when cancelled, the texts the controls
+  // held, and the length line as the core wrote it, whatever language the label showed it in.
   format_choice choice() const;
 
   void FormShow();
@@ -52,6 +52,9 @@ class TSelectForm : public QDialog {
   int picked_line() const;
 
   const runtime_settings& settings_;
+  // The length line as the core wrote it: the label shows it in the user's language, the list entry and
+  // the log page keep it as written.
+  std::string length_line_;
   std::string chosen_path_;
   int chosen_format_index_ = -1;
 };

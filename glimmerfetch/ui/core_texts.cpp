@@ -30,13 +30,17 @@ const char* const core_texts[] = {
     // Busy texts
     QT_TRANSLATE_NOOP("core", "Retrieving video information..."),
     QT_TRANSLATE_NOOP("core", "Searching..."),
-    // The grid: the placeholder title, the status texts, the size of a small file, a running task's line
+    // The grid: the placeholder title, the status texts, the size of a small file, a running task's line,
+    // a row waiting to retry
     QT_TRANSLATE_NOOP("core", "Grabing, stand by please..."),
     QT_TRANSLATE_NOOP("core", "Done"),
     QT_TRANSLATE_NOOP("core", "Fail"),
     QT_TRANSLATE_NOOP("core", "Time out"),
+    QT_TRANSLATE_NOOP("core", "Queued"),
+    QT_TRANSLATE_NOOP("core", "Retry"),
     QT_TRANSLATE_NOOP("core", "%1 Bytes"),
     QT_TRANSLATE_NOOP("core", "%1 of %2, %3/s, %4 left"),
+    QT_TRANSLATE_NOOP("core", "Broken off at %1 %; try %2 of %3 in %4"),
     // The format selection dialog's length label
     QT_TRANSLATE_NOOP("core", "Time: %1 Seconds"),
     QT_TRANSLATE_NOOP("core", "Time: %1 Minutes"),

@@ -40,6 +40,10 @@ folder_browser system_folder_browser() {
   };
 }
 
+QString shown_select_folder_title() {
+  return QCoreApplication::translate("gf::ui::dialog_support", select_folder_title);
+}
+
 void place_beside(QWidget* window, const QWidget* anchor, int dx, int dy) {
   const QPoint origin = anchor != nullptr ? anchor->frameGeometry().topLeft() : QPoint();
   window->move(origin + QPoint(dx, dy));

@@ -28,9 +28,10 @@ bool open_on_desktop(QWidget* owner, const QUrl& url, const QString& what);
 using folder_browser = std::function<QString(QWidget* owner, const QString& title)>;
 folder_browser system_folder_browser();
 
-// Shown through QCoreApplication::translate("gf::ui::dialog_support", select_folder_title).
 inline constexpr const char* select_folder_title =
     QT_TRANSLATE_NOOP("gf::ui::dialog_support", "Select folder to store videos");
+// select_folder_title in the user's language: the folder browser's title and its button's tooltip.
+QString shown_select_folder_title();
 
 // Moves `window` so that its frame's top-left corner lies `dx`, `dy` pixels from that of `anchor`.
 void place_beside(QWidget* window, const QWidget* anchor, int dx, int dy);

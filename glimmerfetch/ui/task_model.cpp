@@ -63,7 +63,7 @@ QVariant task_model::data(const QModelIndex& index, int role) const {
   const task_phase phase = running == live_.end() ? task_phase::ended : running->second.phase;
   if (role == phase_role) return static_cast<int>(phase);
   if (phase == task_phase::waiting_retry) {
-    const QString description = qtext(retry_description(running->second.figures));
+    const QString description = shown_text(retry_description(running->second.figures));
     if (role == Qt::ToolTipRole) return description;
     if (role == Qt::AccessibleDescriptionRole && column == status_column) return description;
     return {};

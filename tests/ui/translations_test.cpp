@@ -3,9 +3,13 @@
 // texts take the same road through shown_text, values kept.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTextDocument>
 #include <QTranslator>
 
@@ -17,6 +21,8 @@
 #include "glimmerfetch/ui/About.h"
 #include "glimmerfetch/ui/Confirm.h"
 #include "glimmerfetch/ui/Down_form.h"
+#include "glimmerfetch/ui/Option.h"
+#include "glimmerfetch/ui/Select.h"
 #include "glimmerfetch/ui/core_texts.h"
 #include "glimmerfetch/ui/task_model.h"
 #include "glimmerfetch/ui/translations.h"
@@ -52,6 +58,7 @@ TEST_F(Translations, GermanWindowsAndCoreTexts) {
   task_records table;
   table.append(0, {"1", "Done", "Done", "512 Bytes", "v0"});
   table.append(1, {"2", placeholder_title, "", "", "v1"});
+  table.append(2, {"3", "Kneading by hand", retry_text, "", "v2"});
   task_model model(table);
   model.reload();
   EXPECT_EQ(header(model, task_model::bytes_column), "Größe");
@@ -62,6 +69,22 @@ TEST_F(Translations, GermanWindowsAndCoreTexts) {
   EXPECT_EQ(model.index(1, task_model::title_column).data().toString(), "Wird vorbereitet, bitte warten …");
   model.task_changed(1, task_phase::transferring, {37, 12'900'000, 47'185'920, 2'202'009});
   EXPECT_EQ(model.index(1, 0).data(Qt::ToolTipRole).toString(), "12.3 MB von 45.0 MB, 2.1 MB/s, noch 0:16");
+  task_figures broken_off;
+  broken_off.percent = 37;
+  broken_off.next_try = 2;
+  broken_off.tries = 4;
+  broken_off.retry_in = 8;
+  model.task_changed(2, task_phase::waiting_retry, broken_off);
+  EXPECT_EQ(model.index(2, task_model::status_column).data().toString(), "Erneut");
+  EXPECT_EQ(model.index(2, task_model::status_column).data(Qt::AccessibleDescriptionRole).toString(),
+            "Abgebrochen bei 37 %; Versuch 2 von 4 in 0:08");
+
+  // The format dialog shows the length in German but hands back the core's line for the list and log.
+  runtime_settings settings;
+  TSelectForm select(settings);
+  select.fill({{"video:webm , vp8.0,+vorbis , 1280x720"}, "Clip", length_line(150)});
+  EXPECT_EQ(select.Label2->text(), "Dauer: 2.30 Minuten");
+  EXPECT_EQ(select.choice().length_text, "Time: 2.30 Minutes");
 
   // The core's texts as the core writes them: whole, built around values, and of several lines.
   std::string bad_encoding;
@@ -77,6 +100,8 @@ TEST_F(Translations, GermanWindowsAndCoreTexts) {
        "„/home/ana/Videos/a %2 b.webm“ wird bereits von einer anderen Aufgabe heruntergeladen."},
       {encoding_error, "Ungültiges URL-kodiertes Zeichen (%zz) an Position 3"},
       {outcome_text(task_outcome::timed_out), "Timeout"},
+      {queued_text, "Wartend"},
+      {retry_description(broken_off), "Abgebrochen bei 37 %; Versuch 2 von 4 in 0:08"},
       {length_line(150), "Dauer: 2.30 Minuten"},
       {"37 %", "37 %"},
       {"", ""},
@@ -125,6 +150,33 @@ TEST_F(Translations, TextsFitTheFixedSizeDialogs) {
       EXPECT_TRUE(button->parentWidget()->rect().contains(button->geometry()))
           << button->text().toStdString();
     }
+    // The options dialog places its captions by their width; none may run past its panel or under the
+    // next control.
+    config_map settings_map;
+    runtime_settings settings;
+    TOptionForm options(QDir::tempPath().toStdString(), settings_map, settings);
+    std::vector<QWidget*> controls;
+    for (QWidget* w : options.findChildren<QWidget*>()) {
+      if (qobject_cast<QAbstractSpinBox*>(w->parentWidget())) continue;  // the box's own edit line
+      if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+          qobject_cast<QAbstractSpinBox*>(w))
+        controls.push_back(w);
+    }
+    for (const QWidget* w : controls) {
+      const std::string name = w->objectName().toStdString();
+      if (qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w)) {
+        EXPECT_GE(w->width(), w->sizeHint().width()) << name;
+      }
+      EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << name;
+      for (const QWidget* other : controls) {
+        if (other != w && other->parentWidget() == w->parentWidget()) {
+          EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+              << name << " / " << other->objectName().toStdString();
+        }
+      }
+    }
+    TSelectForm select(settings);
+    EXPECT_GE(select.OK->width(), select.OK->sizeHint().width());
     TearDown();
   }
 }

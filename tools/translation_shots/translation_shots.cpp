@@ -79,6 +79,18 @@ void shoot_all() {
   const gf::detail_thing starting{"", gf::placeholder_title, "", "", ""};
   session.task_table.append(session.task_count++, starting);
   main.task_changed(3, gf::task_phase::sizing, starting, {});
+  // A fifth waiting for a free slot and a sixth waiting to try again, for the widest status texts.
+  const gf::detail_thing queued{"5", "Harbour lights at dusk.webm", gf::queued_text, "", "ddddddddddd"};
+  session.task_table.append(session.task_count++, queued);
+  main.task_changed(4, gf::task_phase::queued, queued, {});
+  const gf::detail_thing retrying{"6", "Kneading by hand", gf::retry_text, "12.00 MB", "eeeeeeeeeee"};
+  session.task_table.append(session.task_count++, retrying);
+  gf::task_figures broken_off;
+  broken_off.percent = 37;
+  broken_off.next_try = 2;
+  broken_off.tries = 4;
+  broken_off.retry_in = 8;
+  main.task_changed(5, gf::task_phase::waiting_retry, retrying, broken_off);
   QApplication::processEvents();
   save(&main, "main");
 
