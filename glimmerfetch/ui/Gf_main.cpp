@@ -270,7 +270,7 @@ void TGF_MainForm::build_grid() {
   });
 
   QFont font = AdvStringGrid1->font();
-  font.setFamilies({"Tahoma", "DejaVu Sans"});
+  font.setFamilies(installed_families({"Tahoma", "DejaVu Sans"}));
   font.setPointSize(8);
   AdvStringGrid1->setFont(font);
   QHeaderView* header = AdvStringGrid1->horizontalHeader();
