@@ -257,6 +257,7 @@ void TGF_MainForm::build_grid() {
   AdvStringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   AdvStringGrid1->setWordWrap(false);
   AdvStringGrid1->setTextElideMode(Qt::ElideRight);
+  AdvStringGrid1->setItemDelegate(new text_delegate(AdvStringGrid1));
   AdvStringGrid1->setItemDelegateForColumn(task_model::status_column,
                                            new progress_delegate(task_model::percent_role, AdvStringGrid1));
   AdvStringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
