@@ -247,6 +247,20 @@ void TGF_MainForm::build_grid() {
   AdvStringGrid1->setObjectName("AdvStringGrid1");
   AdvStringGrid1->setAccessibleName("AdvStringGrid1");
   AdvStringGrid1->setGeometry(InnerPannel->contentsRect());
+  // The fonts before the model: the header measures its titles as the columns arrive, and would load a
+  // face of the desktop's size just for that.
+  QFont font = AdvStringGrid1->font();
+  font.setFamilies(installed_families({"Tahoma", "DejaVu Sans"}));
+  font.setPointSize(8);
+  AdvStringGrid1->setFont(font);
+  QHeaderView* header = AdvStringGrid1->horizontalHeader();
+  QFont bold = font;
+  bold.setBold(true);
+  header->setFont(bold);
+  header->setFixedHeight(22);
+  header->setSectionsClickable(false);
+  header->setHighlightSections(false);
+  header->setSectionResizeMode(QHeaderView::Fixed);
   AdvStringGrid1->setModel(tasks_);
   AdvStringGrid1->verticalHeader()->hide();
   AdvStringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -270,18 +284,6 @@ void TGF_MainForm::build_grid() {
     AdvStringGrid1MouseDown(AdvStringGrid1->viewport()->mapToGlobal(at));
   });
 
-  QFont font = AdvStringGrid1->font();
-  font.setFamilies(installed_families({"Tahoma", "DejaVu Sans"}));
-  font.setPointSize(8);
-  AdvStringGrid1->setFont(font);
-  QHeaderView* header = AdvStringGrid1->horizontalHeader();
-  QFont bold = font;
-  bold.setBold(true);
-  header->setFont(bold);
-  header->setFixedHeight(22);
-  header->setSectionsClickable(false);
-  header->setHighlightSections(false);
-  header->setSectionResizeMode(QHeaderView::Fixed);
   // Every row has the same height: the view need not measure thousands of rows.
   AdvStringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   AdvStringGrid1->verticalHeader()->setDefaultSectionSize(20);
