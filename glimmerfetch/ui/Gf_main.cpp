@@ -173,7 +173,8 @@ void TGF_MainForm::build_menus() {
   Resume->setObjectName("Resume");
   OpenFile = PopupMenu2->addAction(tr("Open file"), this, &TGF_MainForm::OpenFileClick);
   OpenFile->setObjectName("OpenFile");
-  ShowInFolder = PopupMenu2->addAction(picture("folder"), tr("Show in folder"), this, &TGF_MainForm::ShowInFolderClick);
+  ShowInFolder =
+      PopupMenu2->addAction(picture("folder"), tr("Show in folder"), this, &TGF_MainForm::ShowInFolderClick);
   ShowInFolder->setObjectName("ShowInFolder");
 }
 

@@ -8,10 +8,10 @@
 namespace gf::ui {
 
 struct drawn_picture {
-  const char* name;                      // ":/glimmerfetch/icons/<name>.svg"
-  int default_width, default_height;     // the SVG's own size
-  int width, height;                     // the size drawn
-  const std::uint32_t* pixels;           // width x height, premultiplied ARGB, row by row
+  const char* name;                   // ":/glimmerfetch/icons/<name>.svg"
+  int default_width, default_height;  // the SVG's own size
+  int width, height;                  // the size drawn
+  const std::uint32_t* pixels;        // width x height, premultiplied ARGB, row by row
 };
 
 extern const drawn_picture drawn_pictures[];

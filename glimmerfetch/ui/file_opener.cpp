@@ -15,17 +15,17 @@
 namespace gf::ui {
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("gf::ui::file_opener", text); }
-
 void open_folder_of(QWidget* owner, const QString& path) {
   const QString folder = QFileInfo(path).absolutePath();
-  open_on_desktop(owner, QUrl::fromLocalFile(folder), tr("the folder %1").arg(folder));
+  open_on_desktop(owner, QUrl::fromLocalFile(folder),
+                  QCoreApplication::translate("file_opener", "the folder %1").arg(folder));
 }
 
 }  // namespace
 
 bool open_file(QWidget* owner, const QString& path) {
-  return open_on_desktop(owner, QUrl::fromLocalFile(path), tr("the file %1").arg(path));
+  return open_on_desktop(owner, QUrl::fromLocalFile(path),
+                         QCoreApplication::translate("file_opener", "the file %1").arg(path));
 }
 
 void show_in_folder(QWidget* owner, const QString& path) {
@@ -34,8 +34,9 @@ void show_in_folder(QWidget* owner, const QString& path) {
     open_folder_of(owner, path);
     return;
   }
-  QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                     "org.freedesktop.FileManager1", "ShowItems");
+  QDBusMessage call =
+      QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                     "org.freedesktop.FileManager1", "ShowItems");
   call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
   // The bus may start the file manager first, which can take a while: the window goes on meanwhile. Its
   // answer is an error when no file manager offers the service.

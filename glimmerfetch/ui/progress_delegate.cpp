@@ -9,7 +9,8 @@
 
 namespace gf::ui {
 
-void text_delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void text_delegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
   QStyleOptionViewItem cell = option;
   initStyleOption(&cell, index);
   constexpr auto plain_features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::Alternate;
@@ -56,8 +57,8 @@ void text_delegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   }
   painter->save();
   painter->setClipRect(cell.rect);
-  painter->setPen(cell.palette.color(group, (cell.state & QStyle::State_Selected) ? QPalette::HighlightedText
-                                                                                  : QPalette::Text));
+  painter->setPen(cell.palette.color(
+      group, (cell.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
   layout.draw(painter, QPointF(area.x(), top));
   painter->restore();
 }

@@ -22,7 +22,8 @@ class progress_delegate : public text_delegate {
   Q_OBJECT
  public:
   // `percent_role` holds an int 0..100 while the row's task transfers, nothing otherwise.
-  progress_delegate(int percent_role, QObject* parent = nullptr) : text_delegate(parent), percent_role_(percent_role) {}
+  progress_delegate(int percent_role, QObject* parent = nullptr)
+      : text_delegate(parent), percent_role_(percent_role) {}
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:

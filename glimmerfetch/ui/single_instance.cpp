@@ -104,8 +104,8 @@ bool single_instance::hand_over(const QString& address, int deadline_ms) const {
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
       qsizetype sent = 0;
       while (sent < message.size() && wait_ready(fd, POLLOUT, deadline)) {
-        const ssize_t n = ::send(fd, message.constData() + sent, static_cast<std::size_t>(message.size() - sent),
-                                 MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd, message.constData() + sent,
+                                 static_cast<std::size_t>(message.size() - sent), MSG_NOSIGNAL);
         if (n < 0 && errno != EINTR && errno != EAGAIN) break;
         if (n > 0) sent += n;
       }
@@ -128,15 +128,16 @@ bool single_instance::listen(std::function<void(const QString&)> arrived) {
   // listen(), so the channel is the user's alone by the time anyone can.
   const QByteArray path = QFile::encodeName(channel_path_);
   ::unlink(path.constData());
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 || ::chmod(path.constData(), S_IRWXU) != 0 ||
-      ::listen(fd, 8) != 0) {
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 ||
+      ::chmod(path.constData(), S_IRWXU) != 0 || ::listen(fd, 8) != 0) {
     ::close(fd);
     return false;
   }
   listener_ = fd;
   arrived_ = std::move(arrived);
   listening_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-  QObject::connect(listening_.get(), &QSocketNotifier::activated, listening_.get(), [this] { accept_peers(); });
+  QObject::connect(listening_.get(), &QSocketNotifier::activated, listening_.get(),
+                   [this] { accept_peers(); });
   return true;
 }
 
@@ -162,7 +163,7 @@ void single_instance::read_peer(peer* from) {
     const ssize_t n = ::recv(from->fd, block, sizeof block, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // more to come
-    if (n <= 0) break;                                                 // gone without a whole line
+    if (n <= 0) break;                                               // gone without a whole line
     from->received.append(block, n);
     const qsizetype end = from->received.indexOf('\n');
     if (end >= 0) {

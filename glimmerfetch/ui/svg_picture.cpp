@@ -36,8 +36,9 @@ class svg_engine final : public QIconEngine {
       : file_(std::move(file)), prepared_(std::move(prepared)) {}
 
   QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
-    QSize fitted = prepared_.empty() ? renderer().defaultSize()
-                                     : QSize(prepared_.front()->default_width, prepared_.front()->default_height);
+    QSize fitted = prepared_.empty()
+                       ? renderer().defaultSize()
+                       : QSize(prepared_.front()->default_width, prepared_.front()->default_height);
     if (fitted.isEmpty()) return size;
     fitted.scale(size, Qt::KeepAspectRatio);
     return fitted;

@@ -5,21 +5,20 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstring>
-#include <QAction>
-#include <QDir>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
 #include <filesystem>
 
 #include "glimmerfetch/ui/About.h"
@@ -178,7 +177,8 @@ TEST(SingleInstance, TheChannelIsTheUsersAloneAndOnlyWholeLinesArrive) {
     std::memcpy(to.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
     EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
     for (qsizetype sent = 0; sent < bytes.size();) {
-      const ssize_t n = ::send(fd, bytes.constData() + sent, static_cast<std::size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+      const ssize_t n =
+          ::send(fd, bytes.constData() + sent, static_cast<std::size_t>(bytes.size() - sent), MSG_NOSIGNAL);
       if (n <= 0) break;  // the holder gave up on this peer
       sent += n;
       QCoreApplication::processEvents();

@@ -70,16 +70,18 @@ class OpenFileTest : public test::ProgramTest {
 
   // Puts the fake file manager on the bus through a connection of its own, as a real one would be.
   void start_file_manager() {
-    service = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus->address(), "fake-file-manager"));
+    service =
+        std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus->address(), "fake-file-manager"));
     ASSERT_TRUE(service->isConnected());
-    ASSERT_TRUE(
-        service->registerObject("/org/freedesktop/FileManager1", &file_manager, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service->registerObject("/org/freedesktop/FileManager1", &file_manager,
+                                        QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(service->registerService("org.freedesktop.FileManager1"));
   }
 
   // The window with the two loaded rows and a third, a task of this run that ended `status` writing
   // `file_name` (which is there); the third row is selected.
-  void start_with_own_task(const std::string& file_name = "Own clip.webm", const std::string& status = "Done") {
+  void start_with_own_task(const std::string& file_name = "Own clip.webm",
+                           const std::string& status = "Done") {
     open_windows();
     main().set_end_notice(nullptr);
     write_file(path(file_name), "webm");

@@ -460,8 +460,8 @@ TEST_F(MainWindowTest, ResumeIsOfferedForABrokenOffRowWithItsPartialFile) {
 
   QStringList items;
   for (QAction* item : main().PopupMenu2->actions()) items << item->text();
-  EXPECT_EQ(items, (QStringList{"Stop download", "Delete from list", "Open folder", "Download this again", "Resume",
-                                "Open file", "Show in folder"}));
+  EXPECT_EQ(items, (QStringList{"Stop download", "Delete from list", "Open folder", "Download this again",
+                                "Resume", "Open file", "Show in folder"}));
   const struct {
     int row;
     bool resume;

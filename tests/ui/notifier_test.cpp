@@ -83,7 +83,8 @@ class NotifierOnBus : public testing::Test {
 
   // Puts the fake service on the bus through a connection of its own, as a real one would be.
   void start_service() {
-    service = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus->address(), "fake-notifications"));
+    service = std::make_unique<QDBusConnection>(
+        QDBusConnection::connectToBus(bus->address(), "fake-notifications"));
     ASSERT_TRUE(service->isConnected());
     ASSERT_TRUE(
         service->registerObject("/org/freedesktop/Notifications", &fake, QDBusConnection::ExportAllSlots));

@@ -31,7 +31,8 @@ QImage painted(const QStyledItemDelegate& delegate, const QString& text, std::op
   QStandardItemModel model(1, 1);
   model.setData(model.index(0, 0), text);
   if (percent) model.setData(model.index(0, 0), *percent, percent_role);
-  if (look.alignment) model.setData(model.index(0, 0), QVariant::fromValue(look.alignment), Qt::TextAlignmentRole);
+  if (look.alignment)
+    model.setData(model.index(0, 0), QVariant::fromValue(look.alignment), Qt::TextAlignmentRole);
   QTableView view;  // gives the option its widget and style, as in the grid
   view.setModel(&model);
   view.setTextElideMode(look.elide);
@@ -102,10 +103,12 @@ TEST(TextDelegate, DrawsEveryTextCellAsTheStyleDoes) {
       {"a line break", "two\nlines", {80}},
   };
   for (const auto& c : cases)
-    EXPECT_TRUE(painted(ours, c.text, std::nullopt, c.look) == painted(style, c.text, std::nullopt, c.look)) << c.name;
+    EXPECT_TRUE(painted(ours, c.text, std::nullopt, c.look) == painted(style, c.text, std::nullopt, c.look))
+        << c.name;
   // And a progress cell without its role is a text cell.
   const progress_delegate bar(percent_role);
-  EXPECT_TRUE(painted(bar, long_title, std::nullopt, {120}) == painted(style, long_title, std::nullopt, {120}));
+  EXPECT_TRUE(painted(bar, long_title, std::nullopt, {120}) ==
+              painted(style, long_title, std::nullopt, {120}));
 }
 
 }  // namespace

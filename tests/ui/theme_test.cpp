@@ -283,7 +283,8 @@ TEST(InstalledFamiliesTest, LeavesOutOnlyWhatTheSystemLacks) {
       {{present, absent}, {present}},
       {{absent}, {absent}},  // none is there: the font lookup's own fallback decides, as before
   };
-  for (const auto& c : cases) EXPECT_EQ(installed_families(c.wanted), c.kept) << c.wanted.join(", ").toStdString();
+  for (const auto& c : cases)
+    EXPECT_EQ(installed_families(c.wanted), c.kept) << c.wanted.join(", ").toStdString();
 
   for (const bool bold : {false, true}) {
     QFont designed;

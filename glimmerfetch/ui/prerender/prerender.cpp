@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "gf_prerender: cannot read %s.svg\n", qPrintable(name));
       return 1;
     }
-    const QSize fitted = own.scaled(QSize(box.captured(2).toInt(), box.captured(3).toInt()), Qt::KeepAspectRatio);
+    const QSize fitted =
+        own.scaled(QSize(box.captured(2).toInt(), box.captured(3).toInt()), Qt::KeepAspectRatio);
     QImage image(fitted, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -63,12 +64,14 @@ int main(int argc, char** argv) {
 
   QSaveFile out(QString::fromLocal8Bit(argv[1]));
   if (!out.open(QIODevice::WriteOnly)) return 1;
-  out.write("// Made by gf_prerender when the program is built.\n"
-            "#include \"glimmerfetch/ui/drawn_pictures.h\"\n\n"
-            "namespace gf::ui {\nnamespace {\n\n");
+  out.write(
+      "// Made by gf_prerender when the program is built.\n"
+      "#include \"glimmerfetch/ui/drawn_pictures.h\"\n\n"
+      "namespace gf::ui {\nnamespace {\n\n");
   out.write(arrays);
   out.write("\n}  // namespace\n\nconst drawn_picture drawn_pictures[] = {\n");
   out.write(table);
-  out.write("};\nconst std::size_t drawn_picture_count = " + QByteArray::number(count) + ";\n\n}  // namespace gf::ui\n");
+  out.write("};\nconst std::size_t drawn_picture_count = " + QByteArray::number(count) +
+            ";\n\n}  // namespace gf::ui\n");
   return out.commit() ? 0 : 1;
 }
