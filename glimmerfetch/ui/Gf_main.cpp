@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -29,6 +30,7 @@
 #include "glimmerfetch/ui/Select.h"
 #include "glimmerfetch/ui/About.h"
 #include "glimmerfetch/ui/dialog_support.h"
+#include "glimmerfetch/ui/file_opener.h"
 #include "glimmerfetch/ui/help_window.h"
 #include "glimmerfetch/ui/theme.h"
 #include "glimmerfetch/ui/notifier.h"
@@ -169,6 +171,11 @@ void TGF_MainForm::build_menus() {
   DownloadAgain->setObjectName("DownloadAgain");
   Resume = PopupMenu2->addAction(picture("redownload"), "Resume", this, &TGF_MainForm::ResumeClick);
   Resume->setObjectName("Resume");
+  OpenFile = PopupMenu2->addAction(tr("Open file"), this, &TGF_MainForm::OpenFileClick);
+  OpenFile->setObjectName("OpenFile");
+  ShowInFolder =
+      PopupMenu2->addAction(picture("folder"), tr("Show in folder"), this, &TGF_MainForm::ShowInFolderClick);
+  ShowInFolder->setObjectName("ShowInFolder");
 }
 
 void TGF_MainForm::set_shortcuts() {
@@ -241,27 +248,10 @@ void TGF_MainForm::build_grid() {
   AdvStringGrid1->setObjectName("AdvStringGrid1");
   AdvStringGrid1->setAccessibleName("AdvStringGrid1");
   AdvStringGrid1->setGeometry(InnerPannel->contentsRect());
-  AdvStringGrid1->setModel(tasks_);
-  AdvStringGrid1->verticalHeader()->hide();
-  AdvStringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  AdvStringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-  AdvStringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  AdvStringGrid1->setShowGrid(true);
-  AdvStringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  AdvStringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  AdvStringGrid1->setWordWrap(false);
-  AdvStringGrid1->setTextElideMode(Qt::ElideRight);
-  AdvStringGrid1->setItemDelegateForColumn(task_model::status_column,
-                                           new progress_delegate(task_model::percent_role, AdvStringGrid1));
-  AdvStringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-  AdvStringGrid1->viewport()->installEventFilter(this);
-  AdvStringGrid1->installEventFilter(this);
-  connect(AdvStringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    AdvStringGrid1MouseDown(AdvStringGrid1->viewport()->mapToGlobal(at));
-  });
-
+  // The fonts before the model: the header measures its titles as the columns arrive, and would load a
+  // face of the desktop's size just for that.
   QFont font = AdvStringGrid1->font();
-  font.setFamilies({"Tahoma", "DejaVu Sans"});
+  font.setFamilies(installed_families({"Tahoma", "DejaVu Sans"}));
   font.setPointSize(8);
   AdvStringGrid1->setFont(font);
   QHeaderView* header = AdvStringGrid1->horizontalHeader();
@@ -272,6 +262,29 @@ void TGF_MainForm::build_grid() {
   header->setSectionsClickable(false);
   header->setHighlightSections(false);
   header->setSectionResizeMode(QHeaderView::Fixed);
+  AdvStringGrid1->setModel(tasks_);
+  AdvStringGrid1->verticalHeader()->hide();
+  AdvStringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  AdvStringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+  AdvStringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  AdvStringGrid1->setShowGrid(true);
+  AdvStringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  AdvStringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  AdvStringGrid1->setWordWrap(false);
+  AdvStringGrid1->setTextElideMode(Qt::ElideRight);
+  AdvStringGrid1->setItemDelegate(new text_delegate(AdvStringGrid1));
+  AdvStringGrid1->setItemDelegateForColumn(task_model::status_column,
+                                           new progress_delegate(task_model::percent_role, AdvStringGrid1));
+  AdvStringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+  AdvStringGrid1->viewport()->installEventFilter(this);
+  AdvStringGrid1->installEventFilter(this);
+  connect(AdvStringGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (file_of(tasks_->task_at(index.row()))) OpenFileClick();
+  });
+  connect(AdvStringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    AdvStringGrid1MouseDown(AdvStringGrid1->viewport()->mapToGlobal(at));
+  });
+
   // Every row has the same height: the view need not measure thousands of rows.
   AdvStringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   AdvStringGrid1->verticalHeader()->setDefaultSectionSize(20);
@@ -362,6 +375,7 @@ void TGF_MainForm::FormShow() {
   const std::optional<int32_t> n = list_maximum();
   if (!n) return;
   session_.load(*n);
+  first_own_task_ = session_.task_count.load();
   tasks_->reload();
   AdvStringGrid1->setCurrentIndex(tasks_->index(0, 0));
   refresh_row_commands();
@@ -471,6 +485,37 @@ void TGF_MainForm::OpenTheFolderClick() {
   open_on_desktop(this, QUrl::fromLocalFile(folder), QStringLiteral("the folder %1").arg(folder));
 }
 
+std::optional<QString> TGF_MainForm::file_of(task_id id) const {
+  if (id < 0 || session_.is_active(id)) return std::nullopt;
+  const std::optional<detail_thing> record = session_.task_table.record(id);
+  if (!record || record->status != outcome_text(task_outcome::done)) return std::nullopt;
+  // A task of this run shows the path it wrote.
+  if (id >= first_own_task_) return qtext(record->title);
+  // The list file keeps no path, and its title is the video's, not the file's: a loaded row's file is
+  // known only when this run has since downloaded the same video to the end.
+  const auto entry = session_.download_list.find(record->video_id);
+  if (!entry || !entry->done || entry->folder.empty() || entry->file_name.empty()) return std::nullopt;
+  return qtext(entry->folder + "/" + entry->file_name);
+}
+
+std::optional<QString> TGF_MainForm::selected_file() {
+  const std::optional<QString> file = file_of(task_in(selected_row()));
+  if (!file) return std::nullopt;
+  if (!QFileInfo(*file).isFile()) {
+    show_message_box(this, tr("The file is no longer there."), frameGeometry().topLeft() + QPoint(100, 50));
+    return std::nullopt;
+  }
+  return file;
+}
+
+void TGF_MainForm::OpenFileClick() {
+  if (const std::optional<QString> file = selected_file()) open_file(this, *file);
+}
+
+void TGF_MainForm::ShowInFolderClick() {
+  if (const std::optional<QString> file = selected_file()) show_in_folder(this, *file);
+}
+
 void TGF_MainForm::refresh_row_commands() {
   const int32_t row = selected_row();
   const task_id id = task_in(row);
@@ -479,6 +524,9 @@ void TGF_MainForm::refresh_row_commands() {
   if (!active) StopDown->setEnabled(false);
   if (active) DownloadAgain->setEnabled(false);
   Resume->setEnabled(id >= 0 && session_.resumable_of(id).has_value());
+  const bool finished = file_of(id).has_value();
+  OpenFile->setEnabled(finished);
+  ShowInFolder->setEnabled(finished);
 }
 
 void TGF_MainForm::AdvStringGrid1MouseDown(const QPoint& cursor) {

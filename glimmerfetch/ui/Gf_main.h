@@ -102,6 +102,8 @@ class TGF_MainForm : public QMainWindow {
   void DownloadAgainClick();
   void OpenTheFolderClick();
   void ResumeClick();
+  void OpenFileClick();
+  void ShowInFolderClick();
   void AdvStringGrid1MouseDown(const QPoint& cursor);
   void AdvStringGrid1MouseUp();
 
@@ -126,6 +128,8 @@ class TGF_MainForm : public QMainWindow {
   QAction* OpenTheFolder = nullptr;
   QAction* DownloadAgain = nullptr;
   QAction* Resume = nullptr;
+  QAction* OpenFile = nullptr;
+  QAction* ShowInFolder = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -150,6 +154,10 @@ class TGF_MainForm : public QMainWindow {
   // The toolbar's Stop and the row commands follow the selected task whenever that task or the
   // selection changes.
   void follow_selected_task();
+  // The finished file of task `id`: for a "Done" row whose file the session knows, else none.
+  std::optional<QString> file_of(task_id id) const;
+  // The file of the selected row, when it is still there; otherwise the user is told and none.
+  std::optional<QString> selected_file();
   // Widens the SN column to the largest task number; the title column gives up the room.
   void fit_columns(int largest_number);
 
@@ -163,6 +171,8 @@ class TGF_MainForm : public QMainWindow {
   address_intake* intake_ = nullptr;
   end_notice end_notice_;
   bool shown_ = false;
+  // Tasks from this one on were started by this run; those before it were loaded from the list.
+  task_id first_own_task_ = 0;
   help_window* help_ = nullptr;
 };
 

@@ -6,8 +6,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace gf::ui {
 
@@ -41,9 +42,20 @@ class single_instance {
   QString channel_path() const { return channel_path_; }
 
  private:
+  struct peer;
+
   QString channel_path_;
   QLockFile lock_;
-  std::unique_ptr<QLocalServer> server_;
+  // The channel is a Unix socket of our own, not QLocalServer: Qt's network module, which only it would
+  // need, costs every start the loading of a dozen libraries.
+  int listener_ = -1;
+  std::unique_ptr<QSocketNotifier> listening_;
+  std::function<void(const QString&)> arrived_;
+  std::vector<std::unique_ptr<peer>> peers_;  // connections whose line has not come in yet
+
+  void accept_peers();
+  void read_peer(peer* from);
+  void drop_peer(peer* from);
 };
 
 }  // namespace gf::ui

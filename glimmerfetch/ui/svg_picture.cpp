@@ -9,21 +9,36 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QSvgRenderer>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "glimmerfetch/ui/drawn_pictures.h"
+
 namespace gf::ui {
 namespace {
+
+// The pictures of `name` drawn at build time, or none.
+std::vector<const drawn_picture*> drawn_of(const QString& name) {
+  std::vector<const drawn_picture*> found;
+  const QByteArray key = name.toLatin1();
+  for (std::size_t i = 0; i < drawn_picture_count; ++i)
+    if (std::strcmp(drawn_pictures[i].name, key.constData()) == 0) found.push_back(&drawn_pictures[i]);
+  return found;
+}
 
 // Draws as Qt's own SVG icon engine does: the picture fitted into the size asked for, keeping its
 // proportions, and the style's disabled or selected look made from the normal one.
 class svg_engine final : public QIconEngine {
  public:
-  explicit svg_engine(QString file) : file_(std::move(file)) {}
+  svg_engine(QString file, std::vector<const drawn_picture*> prepared)
+      : file_(std::move(file)), prepared_(std::move(prepared)) {}
 
   QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
-    QSize fitted = renderer().defaultSize();
+    QSize fitted = prepared_.empty()
+                       ? renderer().defaultSize()
+                       : QSize(prepared_.front()->default_width, prepared_.front()->default_height);
     if (fitted.isEmpty()) return size;
     fitted.scale(size, Qt::KeepAspectRatio);
     return fitted;
@@ -33,12 +48,7 @@ class svg_engine final : public QIconEngine {
     const QSize fitted = actualSize(size, mode, state);
     for (const drawn& d : drawn_)
       if (d.size == fitted && d.mode == mode) return d.pixmap;
-    QImage image(fitted, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    renderer().render(&painter);
-    painter.end();
-    QPixmap result = QPixmap::fromImage(std::move(image));
+    QPixmap result = QPixmap::fromImage(normal_image(fitted));
     if (mode != QIcon::Normal) {
       QStyleOption option;
       option.palette = QGuiApplication::palette();
@@ -54,7 +64,7 @@ class svg_engine final : public QIconEngine {
     painter->drawPixmap(rect, pixmap(size, mode, state));
   }
 
-  QIconEngine* clone() const override { return new svg_engine(file_); }
+  QIconEngine* clone() const override { return new svg_engine(file_, prepared_); }
   QString key() const override { return QStringLiteral("gf_svg"); }
   bool isNull() override { return !QFile::exists(file_); }
 
@@ -65,12 +75,26 @@ class svg_engine final : public QIconEngine {
     QPixmap pixmap;
   };
 
+  QImage normal_image(const QSize& fitted) {
+    for (const drawn_picture* p : prepared_)
+      if (QSize(p->width, p->height) == fitted)
+        return QImage(reinterpret_cast<const uchar*>(p->pixels), p->width, p->height,
+                      QImage::Format_ARGB32_Premultiplied);
+    QImage image(fitted, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer().render(&painter);
+    painter.end();
+    return image;
+  }
+
   QSvgRenderer& renderer() {
     if (!renderer_) renderer_ = std::make_unique<QSvgRenderer>(file_);
     return *renderer_;
   }
 
   QString file_;
+  std::vector<const drawn_picture*> prepared_;  // drawn at build time
   std::unique_ptr<QSvgRenderer> renderer_;
   std::vector<drawn> drawn_;  // a few sizes and modes per icon
 };
@@ -78,7 +102,7 @@ class svg_engine final : public QIconEngine {
 }  // namespace
 
 QIcon svg_picture(const QString& name) {
-  return QIcon(new svg_engine(QStringLiteral(":/glimmerfetch/icons/%1.svg").arg(name)));
+  return QIcon(new svg_engine(QStringLiteral(":/glimmerfetch/icons/%1.svg").arg(name), drawn_of(name)));
 }
 
 }  // namespace gf::ui

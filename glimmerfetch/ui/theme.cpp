@@ -1,6 +1,7 @@
 #include "glimmerfetch/ui/theme.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QIconEngine>
 #include <QPainter>
 #include <QStyleFactory>
@@ -103,6 +104,14 @@ grid_colours grid_colours_for(const QPalette& palette) {
   g.lines = mix(base, palette.color(QPalette::Text), 0.25);
   g.cell = {readable_on(palette.color(QPalette::Text), base), base};
   return g;
+}
+
+QStringList installed_families(const QStringList& wanted) {
+  const QStringList known = QFontDatabase::families();
+  QStringList found;
+  for (const QString& family : wanted)
+    if (known.contains(family, Qt::CaseInsensitive)) found << family;
+  return found.isEmpty() ? wanted : found;
 }
 
 QString base_style_name(const QStyle& style) {

@@ -63,6 +63,11 @@ class startup_style : public QProxyStyle {
                      const QWidget* widget) const override;
 };
 
+// The families of `wanted` that this system has, in their order; all of `wanted` when it has none of
+// them. Asking for a family the system lacks makes the font lookup search the system's fallbacks before
+// it tries the next one, a cost paid at start-up for a face that is not drawn anyway.
+QStringList installed_families(const QStringList& wanted);
+
 // The name of the desktop's style under `style`, a proxy or not.
 QString base_style_name(const QStyle& style);
 

@@ -2,18 +2,23 @@
 // start in the same folder, one add-task attempt at a time, and what the desktop could not open.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
 #include <filesystem>
 
 #include "glimmerfetch/ui/About.h"
@@ -149,6 +154,48 @@ TEST(SingleInstance, HandingOverEndsByTheDeadlineAndKeepsTheAddressWhole) {
   ASSERT_TRUE(later.hand_over("aaaaaaaaaaa\nbbbbbbbbbbb", 1500));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !arrived.isEmpty(); }, 5000));
   EXPECT_EQ(arrived, QStringList{"aaaaaaaaaaa bbbbbbbbbbb"});
+}
+
+// The channel is the user's alone and goes with the listener; a peer that never sends a whole line
+// delivers nothing and does not stop the next one.
+TEST(SingleInstance, TheChannelIsTheUsersAloneAndOnlyWholeLinesArrive) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  single_instance holder(folder.path());
+  ASSERT_TRUE(holder.claim());
+  QStringList arrived;
+  ASSERT_TRUE(holder.listen([&](const QString& address) { arrived << address; }));
+  const QString channel = holder.channel_path();
+  EXPECT_EQ(QFileInfo(channel).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+  const auto send_raw = [&](const QByteArray& bytes) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un to{};
+    to.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(channel);
+    std::memcpy(to.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    for (qsizetype sent = 0; sent < bytes.size();) {
+      const ssize_t n =
+          ::send(fd, bytes.constData() + sent, static_cast<std::size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+      if (n <= 0) break;  // the holder gave up on this peer
+      sent += n;
+      QCoreApplication::processEvents();
+    }
+    ::close(fd);
+  };
+  send_raw("no line break");
+  send_raw(QByteArray(100 * 1024, 'a'));
+  single_instance later(folder.path());
+  ASSERT_TRUE(later.hand_over("ccccccccccc", 1500));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !arrived.isEmpty(); }, 5000));
+  QTest::qWait(100);
+  EXPECT_EQ(arrived, QStringList{"ccccccccccc"});
+
+  holder.stop_listening();
+  EXPECT_FALSE(QFileInfo::exists(channel));
+  EXPECT_FALSE(later.hand_over("ddddddddddd", 200));
 }
 
 // An address that arrives while an attempt waits for the service neither opens a second Add-URL dialog

@@ -32,6 +32,7 @@
 #include "kovel/Kv.h"
 #include "tests/ui/modal_script.h"
 #include "tests/ui/program_fixture.h"
+#include "tests/ui/url_catcher.h"
 #include "tools/loopback/server.h"
 #include "tools/standin/service.h"
 
@@ -40,16 +41,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Records the addresses handed to the desktop instead of opening them.
-class url_catcher : public QObject {
-  Q_OBJECT
- public:
-  url_catcher() { QDesktopServices::setUrlHandler("file", this, "open"); }
-  ~url_catcher() override { QDesktopServices::unsetUrlHandler("file"); }
-  QList<QUrl> opened;
- public slots:
-  void open(const QUrl& url) { opened.push_back(url); }
-};
+using test::url_catcher;
 
 const char* const three_entries =
     "aaaaaaaaaaa/First clip/done/1.51 KB\n"
@@ -468,7 +460,8 @@ TEST_F(MainWindowTest, ResumeIsOfferedForABrokenOffRowWithItsPartialFile) {
 
   QStringList items;
   for (QAction* item : main().PopupMenu2->actions()) items << item->text();
-  EXPECT_EQ(items, (QStringList{"Stop download", "Delete from list", "Open folder", "Download this again", "Resume"}));
+  EXPECT_EQ(items, (QStringList{"Stop download", "Delete from list", "Open folder", "Download this again",
+                                "Resume", "Open file", "Show in folder"}));
   const struct {
     int row;
     bool resume;
@@ -601,5 +594,3 @@ TEST_F(MainWindowTest, ASecondTaskOnAFileInUseIsRefused) {
 
 }  // namespace
 }  // namespace gf::ui
-
-#include "main_window_test.moc"

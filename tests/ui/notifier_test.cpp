@@ -11,12 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
-#include <csignal>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include <sys/prctl.h>
+#include "tests/ui/private_bus.h"
 
 namespace {
 
@@ -60,43 +59,17 @@ QString warnings_seen() {
   return warnings.join('\n');
 }
 
-// A session bus of the tests' own, with nothing on it but what a test puts there; it becomes the
-// process's session bus before anything connects to one.
+// On a session bus of the tests' own.
 class NotifierOnBus : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder = std::make_unique<QTemporaryDir>();
-    const QString config = folder->filePath("bus.conf");
-    QFile file(config);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    // The stock session bus's rules, with no service folders: nothing real can be started on it.
-    file.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                              "<auth>EXTERNAL</auth><policy context=\"default\">"
-                              "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                   .arg(folder->path())
-                   .toUtf8());
-    file.close();
-    daemon = std::make_unique<QProcess>();
-    // The bus ends with this process, even when a test crashes.
-    daemon->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    daemon->start("dbus-daemon", {"--nofork", "--print-address=1", "--config-file=" + config});
-    ASSERT_TRUE(daemon->waitForStarted(10000)) << "dbus-daemon does not start";
-    while (!daemon->canReadLine() && daemon->waitForReadyRead(10000)) {
-    }
-    const QByteArray address = daemon->readLine().trimmed();
-    ASSERT_FALSE(address.isEmpty()) << "dbus-daemon gave no address";
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    bus = std::make_unique<gf::test::private_bus>();
+    ASSERT_TRUE(bus->started()) << "dbus-daemon does not start";
   }
-  static void TearDownTestSuite() {
-    daemon->kill();
-    daemon->waitForFinished();
-    daemon.reset();
-    folder.reset();
-  }
+  static void TearDownTestSuite() { bus.reset(); }
 
   void SetUp() override {
-    ASSERT_NE(daemon, nullptr);
+    ASSERT_TRUE(bus && bus->started());
     warnings.clear();
     previous_handler = qInstallMessageHandler(keep_warning);
   }
@@ -110,8 +83,8 @@ class NotifierOnBus : public testing::Test {
 
   // Puts the fake service on the bus through a connection of its own, as a real one would be.
   void start_service() {
-    service = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
-        QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")), "fake-notifications"));
+    service = std::make_unique<QDBusConnection>(
+        QDBusConnection::connectToBus(bus->address(), "fake-notifications"));
     ASSERT_TRUE(service->isConnected());
     ASSERT_TRUE(
         service->registerObject("/org/freedesktop/Notifications", &fake, QDBusConnection::ExportAllSlots));
@@ -122,8 +95,7 @@ class NotifierOnBus : public testing::Test {
     return QTest::qWaitFor([&] { return fake.received.size() >= count; }, 10000);
   }
 
-  static inline std::unique_ptr<QTemporaryDir> folder;
-  static inline std::unique_ptr<QProcess> daemon;
+  static inline std::unique_ptr<gf::test::private_bus> bus;
   fake_notifications fake;
   std::unique_ptr<QDBusConnection> service;
   QtMessageHandler previous_handler = nullptr;

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -267,6 +269,33 @@ TEST(StartupStyleTest, OverflowArrowsAreTheDesktopsOwn) {
     }
   }
   EXPECT_EQ(base_style_name(style), QApplication::style()->name());
+}
+
+// Families the system lacks are left out, and the face drawn stays the one the full list resolves to.
+TEST(InstalledFamiliesTest, LeavesOutOnlyWhatTheSystemLacks) {
+  const QString present = QFontDatabase::families().value(0);
+  ASSERT_FALSE(present.isEmpty());
+  const QString absent = "No Such Family Anywhere";
+  const struct {
+    QStringList wanted, kept;
+  } cases[] = {
+      {{absent, present}, {present}},
+      {{present, absent}, {present}},
+      {{absent}, {absent}},  // none is there: the font lookup's own fallback decides, as before
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(installed_families(c.wanted), c.kept) << c.wanted.join(", ").toStdString();
+
+  for (const bool bold : {false, true}) {
+    QFont designed;
+    designed.setFamilies({"Tahoma", "DejaVu Sans"});
+    designed.setPointSize(8);
+    designed.setBold(bold);
+    QFont trimmed = designed;
+    trimmed.setFamilies(installed_families(designed.families()));
+    EXPECT_EQ(QFontInfo(trimmed).family(), QFontInfo(designed).family());
+    EXPECT_EQ(QFontInfo(trimmed).styleName(), QFontInfo(designed).styleName());
+  }
 }
 
 }  // namespace
