@@ -62,8 +62,8 @@ QString read_command_line(const QCoreApplication& core) {
   QCommandLineParser options;
   options.setApplicationDescription(QCoreApplication::translate(
       "main",
-      "Downloads videos from the video service into a folder, three at a time. The configuration, "
-      "the list and the log live in the folder the program starts in."));
+      "Downloads videos from the video service into a folder, three at a time unless the options say "
+      "otherwise. The configuration, the list and the log live in the folder the program starts in."));
   options.addHelpOption();
   options.addVersionOption();
   options.addPositionalArgument(

@@ -112,6 +112,17 @@
     </message>
 </context>
 <context>
+    <name>file_opener</name>
+    <message>
+        <source>the folder %1</source>
+        <translation>Der Ordner %1</translation>
+    </message>
+    <message>
+        <source>the file %1</source>
+        <translation>Die Datei %1</translation>
+    </message>
+</context>
+<context>
     <name>gf::ui::TAboutForm</name>
     <message>
         <source>About</source>
@@ -154,6 +165,105 @@
     <message>
         <source>Please input URL or ID</source>
         <translation>Bitte geben Sie eine URL oder ID ein.</translation>
+    </message>
+</context>
+<context>
+    <name>gf::ui::TGF_MainForm</name>
+    <message>
+        <source>&apos;%1&apos; is not a valid integer value</source>
+        <translation>„%1“ ist keine gültige ganze Zahl</translation>
+    </message>
+    <message>
+        <source>&amp;Task</source>
+        <translation>&amp;Aufgabe</translation>
+    </message>
+    <message>
+        <source>&amp;Add new Youtube URL</source>
+        <translation>Neue YouTube-&amp;Adresse hinzufügen</translation>
+    </message>
+    <message>
+        <source>&amp;Simply search</source>
+        <translation>Einfache &amp;Suche</translation>
+    </message>
+    <message>
+        <source>&amp;Settings</source>
+        <translation>&amp;Einstellungen</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>H&amp;elp</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>Ü&amp;ber</translation>
+    </message>
+    <message>
+        <source>Stop download</source>
+        <translation>Download anhalten</translation>
+    </message>
+    <message>
+        <source>Delete from list</source>
+        <translation>Aus der Liste löschen</translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation>Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>Download this again</source>
+        <translation>Erneut herunterladen</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Fortsetzen</translation>
+    </message>
+    <message>
+        <source>Open file</source>
+        <translation>Datei öffnen</translation>
+    </message>
+    <message>
+        <source>Show in folder</source>
+        <translation>Im Ordner anzeigen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Add a new task</source>
+        <translation>Neue Aufgabe hinzufügen</translation>
+    </message>
+    <message>
+        <source>Download again</source>
+        <translation>Erneut herunterladen</translation>
+    </message>
+    <message>
+        <source>Simply search</source>
+        <translation>Einfache Suche</translation>
+    </message>
+    <message>
+        <source>Help file not found.</source>
+        <translation>Die Hilfedatei wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t delete while downloading</source>
+        <translation>Während eines Downloads kann nichts gelöscht werden</translation>
+    </message>
+    <message>
+        <source>Do you wish to continue ?</source>
+        <translation>Möchten Sie fortfahren?</translation>
+    </message>
+    <message>
+        <source>The file is no longer there.</source>
+        <translation>Die Datei ist nicht mehr vorhanden.</translation>
     </message>
 </context>
 <context>
@@ -331,10 +441,6 @@ Auf diesem Desktop ist kein Programm zum Öffnen eingerichtet.</translation>
 <context>
     <name>main</name>
     <message>
-        <source>Downloads videos from the video service into a folder, three at a time. The configuration, the list and the log live in the folder the program starts in.</source>
-        <translation>Lädt Videos vom Videodienst in einen Ordner herunter, drei gleichzeitig. Konfiguration, Liste und Protokoll liegen in dem Ordner, in dem das Programm gestartet wird.</translation>
-    </message>
-    <message>
         <source>address</source>
         <translation>Adresse</translation>
     </message>
@@ -351,6 +457,10 @@ Auf diesem Desktop ist kein Programm zum Öffnen eingerichtet.</translation>
 </source>
         <translation>GlimmerFetch läuft in diesem Ordner bereits und hat nicht geantwortet; die Adresse wurde nicht übergeben.
 </translation>
+    </message>
+    <message>
+        <source>Downloads videos from the video service into a folder, three at a time unless the options say otherwise. The configuration, the list and the log live in the folder the program starts in.</source>
+        <translation>Lädt Videos vom Videodienst in einen Ordner herunter, drei gleichzeitig, sofern die Optionen nichts anderes festlegen. Konfiguration, Liste und Protokoll liegen in dem Ordner, in dem das Programm gestartet wird.</translation>
     </message>
 </context>
 </TS>

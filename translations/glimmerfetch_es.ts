@@ -112,6 +112,17 @@
     </message>
 </context>
 <context>
+    <name>file_opener</name>
+    <message>
+        <source>the folder %1</source>
+        <translation>la carpeta %1</translation>
+    </message>
+    <message>
+        <source>the file %1</source>
+        <translation>el archivo %1</translation>
+    </message>
+</context>
+<context>
     <name>gf::ui::TAboutForm</name>
     <message>
         <source>About</source>
@@ -154,6 +165,105 @@
     <message>
         <source>Please input URL or ID</source>
         <translation>Introduzca una URL o un ID.</translation>
+    </message>
+</context>
+<context>
+    <name>gf::ui::TGF_MainForm</name>
+    <message>
+        <source>&apos;%1&apos; is not a valid integer value</source>
+        <translation>«%1» no es un número entero válido</translation>
+    </message>
+    <message>
+        <source>&amp;Task</source>
+        <translation>&amp;Tarea</translation>
+    </message>
+    <message>
+        <source>&amp;Add new Youtube URL</source>
+        <translation>Añadir nueva &amp;URL de YouTube</translation>
+    </message>
+    <message>
+        <source>&amp;Simply search</source>
+        <translation>&amp;Búsqueda simple</translation>
+    </message>
+    <message>
+        <source>&amp;Settings</source>
+        <translation>&amp;Configuración</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Opciones</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>A&amp;yuda</translation>
+    </message>
+    <message>
+        <source>H&amp;elp</source>
+        <translation>A&amp;yuda</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>&amp;Acerca de</translation>
+    </message>
+    <message>
+        <source>Stop download</source>
+        <translation>Detener la descarga</translation>
+    </message>
+    <message>
+        <source>Delete from list</source>
+        <translation>Quitar de la lista</translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation>Abrir la carpeta</translation>
+    </message>
+    <message>
+        <source>Download this again</source>
+        <translation>Descargar de nuevo</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Reanudar</translation>
+    </message>
+    <message>
+        <source>Open file</source>
+        <translation>Abrir el archivo</translation>
+    </message>
+    <message>
+        <source>Show in folder</source>
+        <translation>Mostrar en la carpeta</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>Add a new task</source>
+        <translation>Añadir una tarea</translation>
+    </message>
+    <message>
+        <source>Download again</source>
+        <translation>Descargar de nuevo</translation>
+    </message>
+    <message>
+        <source>Simply search</source>
+        <translation>Búsqueda simple</translation>
+    </message>
+    <message>
+        <source>Help file not found.</source>
+        <translation>No se encontró el archivo de ayuda.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t delete while downloading</source>
+        <translation>No se puede quitar mientras hay descargas en curso</translation>
+    </message>
+    <message>
+        <source>Do you wish to continue ?</source>
+        <translation>¿Desea continuar?</translation>
+    </message>
+    <message>
+        <source>The file is no longer there.</source>
+        <translation>El archivo ya no existe.</translation>
     </message>
 </context>
 <context>
@@ -331,10 +441,6 @@ Este escritorio no tiene ningún programa configurado para abrirlo.</translation
 <context>
     <name>main</name>
     <message>
-        <source>Downloads videos from the video service into a folder, three at a time. The configuration, the list and the log live in the folder the program starts in.</source>
-        <translation>Descarga vídeos del servicio de vídeo en una carpeta, tres a la vez. La configuración, la lista y el registro se guardan en la carpeta desde la que se inicia el programa.</translation>
-    </message>
-    <message>
         <source>address</source>
         <translation>dirección</translation>
     </message>
@@ -351,6 +457,10 @@ Este escritorio no tiene ningún programa configurado para abrirlo.</translation
 </source>
         <translation>GlimmerFetch ya se está ejecutando en esta carpeta y no ha respondido; la dirección no se ha entregado.
 </translation>
+    </message>
+    <message>
+        <source>Downloads videos from the video service into a folder, three at a time unless the options say otherwise. The configuration, the list and the log live in the folder the program starts in.</source>
+        <translation>Descarga vídeos del servicio de vídeo en una carpeta, tres a la vez salvo que las opciones indiquen otra cosa. La configuración, la lista y el registro se guardan en la carpeta desde la que se inicia el programa.</translation>
     </message>
 </context>
 </TS>

@@ -29,6 +29,7 @@
 #include "glimmerfetch/ui/Search_form.h"
 #include "glimmerfetch/ui/Select.h"
 #include "glimmerfetch/ui/About.h"
+#include "glimmerfetch/ui/core_texts.h"
 #include "glimmerfetch/ui/dialog_support.h"
 #include "glimmerfetch/ui/file_opener.h"
 #include "glimmerfetch/ui/help_window.h"
@@ -62,7 +63,7 @@ integer_value decimal_integer(const std::string& text) {
   if (first != last && *first == '+') ++first;  // from_chars takes a "-" but not a "+"
   const auto [end, ec] = std::from_chars(first, last, value);
   if (ec == std::errc() && end == last && first != last) return {value, {}};
-  return {std::nullopt, QStringLiteral("'%1' is not a valid integer value").arg(qtext(text))};
+  return {std::nullopt, TGF_MainForm::tr("'%1' is not a valid integer value").arg(qtext(text))};
 }
 
 TGF_MainForm::TGF_MainForm(task_session& session, runtime_settings& settings, QWidget* parent)
@@ -138,38 +139,38 @@ TOptionForm& TGF_MainForm::option_form() {
 }
 
 void TGF_MainForm::build_menus() {
-  auto* task = menuBar()->addMenu("&Task");
+  auto* task = menuBar()->addMenu(tr("&Task"));
   task->setObjectName("Task");
-  NewURL = task->addAction(picture("new"), "&Add new Youtube URL", this, &TGF_MainForm::NewURLClick);
+  NewURL = task->addAction(picture("new"), tr("&Add new Youtube URL"), this, &TGF_MainForm::NewURLClick);
   NewURL->setObjectName("NewURL");
-  SearchVideo = task->addAction(picture("search"), "&Simply search", this, &TGF_MainForm::SearchVideoClick);
+  SearchVideo = task->addAction(picture("search"), tr("&Simply search"), this, &TGF_MainForm::SearchVideoClick);
   SearchVideo->setObjectName("SearchVideo");
 
-  auto* settings = menuBar()->addMenu("&Settings");
+  auto* settings = menuBar()->addMenu(tr("&Settings"));
   settings->setObjectName("Settings");
-  Options = settings->addAction(picture("options"), "Options", this, &TGF_MainForm::OptionsClick);
+  Options = settings->addAction(picture("options"), tr("Options"), this, &TGF_MainForm::OptionsClick);
   Options->setObjectName("Options");
 
-  auto* help = menuBar()->addMenu("&Help");
+  auto* help = menuBar()->addMenu(tr("&Help"));
   help->setObjectName("Help");
-  Help1 = help->addAction(picture("help"), "H&elp", this, &TGF_MainForm::Help1Click);
+  Help1 = help->addAction(picture("help"), tr("H&elp"), this, &TGF_MainForm::Help1Click);
   Help1->setObjectName("Help1");
-  About = help->addAction(picture("about"), "&About", this, &TGF_MainForm::AboutClick);
+  About = help->addAction(picture("about"), tr("&About"), this, &TGF_MainForm::AboutClick);
   About->setObjectName("About");
 
   PopupMenu2 = new QMenu(this);
   PopupMenu2->setObjectName("PopupMenu2");
-  StopDown = PopupMenu2->addAction(picture("stop"), "Stop download", this, &TGF_MainForm::StopDownClick);
+  StopDown = PopupMenu2->addAction(picture("stop"), tr("Stop download"), this, &TGF_MainForm::StopDownClick);
   StopDown->setObjectName("StopDown");
   DeleteFromList =
-      PopupMenu2->addAction(picture("delete"), "Delete from list", this, &TGF_MainForm::DeleteFromListClick);
+      PopupMenu2->addAction(picture("delete"), tr("Delete from list"), this, &TGF_MainForm::DeleteFromListClick);
   DeleteFromList->setObjectName("DeleteFromList");
-  OpenTheFolder = PopupMenu2->addAction(picture("folder"), "Open folder", this, &TGF_MainForm::OpenTheFolderClick);
+  OpenTheFolder = PopupMenu2->addAction(picture("folder"), tr("Open folder"), this, &TGF_MainForm::OpenTheFolderClick);
   OpenTheFolder->setObjectName("OpenTheFolder");
   DownloadAgain =
-      PopupMenu2->addAction(picture("redownload"), "Download this again", this, &TGF_MainForm::DownloadAgainClick);
+      PopupMenu2->addAction(picture("redownload"), tr("Download this again"), this, &TGF_MainForm::DownloadAgainClick);
   DownloadAgain->setObjectName("DownloadAgain");
-  Resume = PopupMenu2->addAction(picture("redownload"), "Resume", this, &TGF_MainForm::ResumeClick);
+  Resume = PopupMenu2->addAction(picture("redownload"), tr("Resume"), this, &TGF_MainForm::ResumeClick);
   Resume->setObjectName("Resume");
   OpenFile = PopupMenu2->addAction(tr("Open file"), this, &TGF_MainForm::OpenFileClick);
   OpenFile->setObjectName("OpenFile");
@@ -189,7 +190,7 @@ void TGF_MainForm::set_shortcuts() {
   // The context menu is only there while open; its keys live on the window.
   for (QAction* item : PopupMenu2->actions()) item->setShortcutVisibleInContextMenu(true);
   addActions(PopupMenu2->actions());
-  auto* quit = new QAction("Close", this);
+  auto* quit = new QAction(tr("Close"), this);
   quit->setObjectName("CloseWindow");
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(quit, &QAction::triggered, this, &QWidget::close);
@@ -215,12 +216,12 @@ void TGF_MainForm::build_toolbar() {
     void (TGF_MainForm::*handler)();
   };
   const button_spec buttons[] = {
-      {&NewDownloadBtn, "NewDownloadBtn", "Add a new task", "new", 16, 2, &TGF_MainForm::NewURLClick},
-      {&StopDownloadBtn, "StopDownloadBtn", "Stop download", "stop", 62, 2, &TGF_MainForm::StopDownClick},
-      {&DelDownloadBtn, "DelDownloadBtn", "Delete from list", "delete", 108, 1, &TGF_MainForm::DeleteFromListClick},
-      {&ReDownloadBtn, "ReDownloadBtn", "Download again", "redownload", 157, 2, &TGF_MainForm::DownloadAgainClick},
-      {&SearchBtn, "SearchBtn", "Simply search", "search", 204, 1, &TGF_MainForm::SearchVideoClick},
-      {&OptionBtn, "OptionBtn", "Options", "options", 274, 1, &TGF_MainForm::OptionsClick},
+      {&NewDownloadBtn, "NewDownloadBtn", QT_TR_NOOP("Add a new task"), "new", 16, 2, &TGF_MainForm::NewURLClick},
+      {&StopDownloadBtn, "StopDownloadBtn", QT_TR_NOOP("Stop download"), "stop", 62, 2, &TGF_MainForm::StopDownClick},
+      {&DelDownloadBtn, "DelDownloadBtn", QT_TR_NOOP("Delete from list"), "delete", 108, 1, &TGF_MainForm::DeleteFromListClick},
+      {&ReDownloadBtn, "ReDownloadBtn", QT_TR_NOOP("Download again"), "redownload", 157, 2, &TGF_MainForm::DownloadAgainClick},
+      {&SearchBtn, "SearchBtn", QT_TR_NOOP("Simply search"), "search", 204, 1, &TGF_MainForm::SearchVideoClick},
+      {&OptionBtn, "OptionBtn", QT_TR_NOOP("Options"), "options", 274, 1, &TGF_MainForm::OptionsClick},
   };
   for (const button_spec& b : buttons) {
     auto* button = new QToolButton(BarPanel);
@@ -229,8 +230,8 @@ void TGF_MainForm::build_toolbar() {
     button->setIcon(picture(b.icon));
     button->setIconSize(QSize(26, 26));
     button->setAutoRaise(true);
-    button->setToolTip(b.hint);
-    button->setAccessibleName(b.hint);
+    button->setToolTip(tr(b.hint));
+    button->setAccessibleName(tr(b.hint));
     connect(button, &QToolButton::clicked, this, b.handler);
     *b.button = button;
   }
@@ -304,7 +305,9 @@ void TGF_MainForm::fit_columns(int largest_number) {
   const QFontMetrics metrics(AdvStringGrid1->font());
   const int padding = 12;
   const int sn = std::max(30, metrics.horizontalAdvance(QString::number(largest_number)) + padding);
-  const int status = std::max(50, metrics.horizontalAdvance("Time out") + padding);
+  int status = 50;
+  for (const char* text : {"Time out", "Done", "Fail", queued_text, retry_text})
+    status = std::max(status, metrics.horizontalAdvance(shown_text(text)) + padding);
   const int bytes = std::max(80, metrics.horizontalAdvance("2047.99 MB") + padding);
   const int scroll_bar = AdvStringGrid1->verticalScrollBar()->sizeHint().width();
   const int available = AdvStringGrid1->width() - 2 * AdvStringGrid1->frameWidth() - scroll_bar;
@@ -430,7 +433,7 @@ void TGF_MainForm::Help1Click() {
   // Read in the program's own window: most desktops have no viewer for the format.
   std::unique_ptr<help_file> file = help_file::open(qtext(start_folder() + "/gh.chm"));
   if (!file) {
-    show_message_box(this, "Help file not found.", frameGeometry().topLeft() + QPoint(150, 50));
+    show_message_box(this, tr("Help file not found."), frameGeometry().topLeft() + QPoint(150, 50));
     return;
   }
   if (help_ == nullptr) {
@@ -455,12 +458,12 @@ void TGF_MainForm::DeleteFromListClick() {
     return;
   }
   if (session_.running_count.value() > 0) {
-    show_message_box(this, "Can't delete while downloading", frameGeometry().topLeft() + QPoint(100, 50));
+    show_message_box(this, tr("Can't delete while downloading"), frameGeometry().topLeft() + QPoint(100, 50));
     return;
   }
   TConfirmForm& confirm = confirm_form();
   place_beside(&confirm, this, 150, 100);
-  if (!confirm.ask_confirmation("Do you wish to continue ?")) return;
+  if (!confirm.ask_confirmation(tr("Do you wish to continue ?"))) return;
   // Task events still queued from ended workers land before the rows move.
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 
@@ -482,7 +485,7 @@ void TGF_MainForm::ResumeClick() {
 
 void TGF_MainForm::OpenTheFolderClick() {
   const QString folder = qtext(settings_.save_folder_path());
-  open_on_desktop(this, QUrl::fromLocalFile(folder), QStringLiteral("the folder %1").arg(folder));
+  open_on_desktop(this, QUrl::fromLocalFile(folder), QCoreApplication::translate("file_opener", "the folder %1").arg(folder));
 }
 
 std::optional<QString> TGF_MainForm::file_of(task_id id) const {
