@@ -63,6 +63,10 @@ class ListMake {
 
   void remove_entry(const std::string& video_id);
 
+  // Makes room in the index for `list_maximum` entries, the most a saved list holds, so that loading one
+  // does not rebuild the index as it grows (a negative count reserves nothing).
+  void reserve(int32_t list_maximum);
+
   // List file "glimmerfetch.lst". load_list: 1 when read; 0 when it could not be opened or read, and the
   // file is then created empty if it did not exist. Each line read makes its entry anew at the end.
   // save_list writes the last `limit` entries (the newest) in the list's order and replaces

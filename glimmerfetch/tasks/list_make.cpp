@@ -1,5 +1,7 @@
 #include "glimmerfetch/tasks/List_make.h"
 
+#include <algorithm>
+
 #include "glimmerfetch/platform/clock.h"
 
 namespace gf {
@@ -101,6 +103,13 @@ void ListMake::remove_entry(const std::string& video_id) {
   by_id_.erase(it);
 }
 
+void ListMake::reserve(int32_t list_maximum) {
+  // As the task table: a "list_maximum" far beyond any real list must not reserve megabytes up front.
+  constexpr int32_t most_reserved = 100000;
+  const std::lock_guard lock(guard_);
+  by_id_.reserve(static_cast<std::size_t>(std::clamp(list_maximum, 0, most_reserved)));
+}
+
 std::optional<ListMake::_> ListMake::find(const std::string& video_id) const {
   const std::lock_guard lock(guard_);
   const auto it = by_id_.find(video_id);
@@ -117,8 +126,14 @@ int32_t load_task_rows(const ListMake& list, task_records& table, std::atomic<in
   int32_t added = 0;
   list.for_each_entry([&](const ListMake::_& e) {
     const int32_t index = next_index.fetch_add(1);
-    detail_thing record{std::to_string(index + 1), e.title, e.done ? "Done" : "Fail", e.bytes, e.video_id};
-    if (table.append(index, std::move(record)) != 0) ++added;
+    const auto make = [&](detail_thing& row) {
+      row.sn = std::to_string(index + 1);
+      row.title = e.title;
+      row.status = e.done ? "Done" : "Fail";
+      row.bytes = e.bytes;
+      row.video_id = e.video_id;
+    };
+    if (table.append_made(index, make) != 0) ++added;
   });
   return added;
 }

@@ -33,6 +33,18 @@ class task_records {
   // row (1 for the first task row; row 0 is the grid's header), or 0 when `index` is negative or already
   // has a row.
   int32_t append(int32_t index, detail_thing record = {});
+  // The same with the record made in place by f(detail_thing&), under the table's lock: a list of
+  // thousands of rows is loaded at start-up, and each moved record would cost five strings' moves.
+  template <class F>
+  int32_t append_made(int32_t index, F make) {
+    const std::lock_guard lock(guard_);
+    if (index < 0 || record_locked(index) != nullptr) return 0;
+    const auto slot = static_cast<std::size_t>(index);
+    if (slot >= records_.size()) records_.resize(slot + 1);
+    make(records_[slot].emplace());
+    rows_.push_back(index);
+    return static_cast<int32_t>(rows_.size());
+  }
 
   // Replaces the record of task `index` and returns its current row; 0, storing nothing, when the task
   // has no row (never appended, or its row was removed).
