@@ -189,16 +189,19 @@ std::size_t ListMake::size() const {
 
 int32_t load_task_rows(const ListMake& list, task_records& table, std::atomic<int32_t>& next_index) {
   int32_t added = 0;
-  list.for_each_entry([&](const ListMake::_& e) {
-    const int32_t index = next_index.fetch_add(1);
-    const auto make = [&](detail_thing& row) {
-      row.sn = std::to_string(index + 1);
-      row.title = e.title;
-      row.status = e.done ? "Done" : "Fail";
-      row.bytes = e.bytes;
-      row.video_id = e.video_id;
-    };
-    if (table.append_made(index, make) != 0) ++added;
+  // Each lock once for the whole list; nowhere else holds both, so the order cannot meet its reverse.
+  table.append_many([&](auto add) {
+    list.for_each_entry([&](const ListMake::_& e) {
+      const int32_t index = next_index.fetch_add(1);
+      const auto make = [&](detail_thing& row) {
+        row.sn = std::to_string(index + 1);
+        row.title = e.title;
+        row.status = e.done ? "Done" : "Fail";
+        row.bytes = e.bytes;
+        row.video_id = e.video_id;
+      };
+      if (add(index, make) != 0) ++added;
+    });
   });
   return added;
 }

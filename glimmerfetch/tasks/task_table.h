@@ -38,12 +38,14 @@ class task_records {
   template <class F>
   int32_t append_made(int32_t index, F make) {
     const std::lock_guard lock(guard_);
-    if (index < 0 || record_locked(index) != nullptr) return 0;
-    const auto slot = static_cast<std::size_t>(index);
-    if (slot >= records_.size()) records_.resize(slot + 1);
-    make(records_[slot].emplace());
-    rows_.push_back(index);
-    return static_cast<int32_t>(rows_.size());
+    return append_made_locked(index, make);
+  }
+  // Many rows under one taking of the lock: calls each(add), where add(index, make) is append_made.
+  // `each` must not call back into the table otherwise.
+  template <class F>
+  void append_many(F each) {
+    const std::lock_guard lock(guard_);
+    each([this](int32_t index, auto make) { return append_made_locked(index, make); });
   }
 
   // Replaces the record of task `index` and returns its current row; 0, storing nothing, when the task
@@ -78,6 +80,15 @@ class task_records {
 
  private:
   // Each expects guard_ to be held.
+  template <class F>
+  int32_t append_made_locked(int32_t index, F& make) {
+    if (index < 0 || record_locked(index) != nullptr) return 0;
+    const auto slot = static_cast<std::size_t>(index);
+    if (slot >= records_.size()) records_.resize(slot + 1);
+    make(records_[slot].emplace());
+    rows_.push_back(index);
+    return static_cast<int32_t>(rows_.size());
+  }
   int32_t row_locked(int32_t index) const;
   const detail_thing* record_locked(int32_t index) const;
   bool is_row_locked(int32_t row) const;
