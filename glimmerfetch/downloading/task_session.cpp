@@ -228,6 +228,7 @@ std::optional<task_session::resumable> task_session::resumable_of(task_id id) co
 void task_session::load(int32_t maximum) {
   task_table.reserve(maximum);
   list_maximum.store(maximum);
+  download_list.reserve(maximum);
   download_list.load_list(start_folder_ + "/glimmerfetch.lst");
   load_task_rows(download_list, task_table, task_count);
 }

@@ -48,6 +48,8 @@ std::string to_local_text(std::string_view utf8) {
       if (word & 0x8080808080808080u) break;
       at += 8;
     }
+    // Then the ASCII bytes before the next other one, without a round of the outer loop each.
+    while (at < utf8.size() && static_cast<unsigned char>(utf8[at]) < 0x80) ++at;
     if (at == utf8.size()) break;
     const std::size_t len = sequence_length(utf8.substr(at));
     if (len == 0) {

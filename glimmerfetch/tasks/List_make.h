@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "glimmerfetch/tasks/task_table.h"
 
@@ -63,6 +63,10 @@ class ListMake {
 
   void remove_entry(const std::string& video_id);
 
+  // Makes room in the index for `list_maximum` entries, the most a saved list holds, so that loading one
+  // does not rebuild the index as it grows (a negative count reserves nothing).
+  void reserve(int32_t list_maximum);
+
   // List file "glimmerfetch.lst". load_list: 1 when read; 0 when it could not be opened or read, and the
   // file is then created empty if it did not exist. Each line read makes its entry anew at the end.
   // save_list writes the last `limit` entries (the newest) in the list's order and replaces
@@ -102,11 +106,33 @@ class ListMake {
   // Indexes the last entry, which replaces any earlier one of its identifier.
   void index_last_locked();
 
+  // The entries by identifier, read from the entries themselves: open addressing with linear probing, so
+  // indexing a loaded entry costs no allocation of its own.
+  class id_index {
+   public:
+    using iterator = std::list<_>::iterator;
+    // Room for `count` entries without growing.
+    void reserve(std::size_t count);
+    std::optional<iterator> find(std::string_view id) const;
+    // Indexes `at` under its identifier; returns the entry it displaces, if any.
+    std::optional<iterator> put(iterator at);
+    void erase(std::string_view id);
+
+   private:
+    struct slot {
+      std::size_t mark = 0;  // the identifier's hash with the top bit set; 0 while the slot is free
+      iterator at;
+    };
+    void rebuild(std::size_t capacity);
+    std::vector<slot> slots_;  // a power of two of them, at most three quarters used
+    std::size_t used_ = 0;
+  };
+
   std::atomic_flag busy;
   std::atomic<bool> keep_list_file_{false};  // the list file exists but could not be read
   std::list<_> entries;                      // in the list's order
-  // Keyed by a view of the entry's own identifier, so a loaded entry holds its identifier once.
-  std::unordered_map<std::string_view, std::list<_>::iterator> by_id_;
+  // Keyed by the entry's own identifier, so a loaded entry holds its identifier once.
+  id_index by_id_;
   mutable std::mutex guard_;
   // Held from taking the text to renaming the file, so that of two workers saving at once the later
   // state is the one left on disk.

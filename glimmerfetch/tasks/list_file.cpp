@@ -47,10 +47,10 @@ void append_field(std::string& text, std::string_view field) {
 int32_t ListMake::load_list(std::istream& in) {
   // Read a block at a time, each entry made in place: a list of thousands is read at every start.
   std::string block(16 * 1024, '\0'), carry;
+  // Called with guard_ held, taken once per block rather than once per line.
   const auto take = [&](std::string_view line) {
     if (line.size() <= 1) return;  // blank lines and stray bytes
     const list_line f = split_line(line);
-    const std::lock_guard lock(guard_);
     _& entry = entries.emplace_back();
     entry.video_id = f.video_id;
     entry.title = platform::to_local_text(f.title);
@@ -61,6 +61,7 @@ int32_t ListMake::load_list(std::istream& in) {
   while (in) {
     in.read(block.data(), static_cast<std::streamsize>(block.size()));
     std::string_view text(block.data(), static_cast<std::size_t>(in.gcount()));
+    const std::lock_guard lock(guard_);
     for (auto end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
       if (carry.empty()) {
         take(text.substr(0, end));
@@ -73,7 +74,10 @@ int32_t ListMake::load_list(std::istream& in) {
     }
     carry.append(text);
   }
-  take(carry);  // a last line with no line feed
+  {
+    const std::lock_guard lock(guard_);
+    take(carry);  // a last line with no line feed
+  }
   return in.bad() ? 0 : 1;
 }
 

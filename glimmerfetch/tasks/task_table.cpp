@@ -16,13 +16,7 @@ void task_records::reserve(int32_t list_maximum) {
 }
 
 int32_t task_records::append(int32_t index, detail_thing record) {
-  const std::lock_guard lock(guard_);
-  if (index < 0 || record_locked(index) != nullptr) return 0;
-  const auto slot = static_cast<std::size_t>(index);
-  if (slot >= records_.size()) records_.resize(slot + 1);
-  records_[slot] = std::move(record);
-  rows_.push_back(index);
-  return static_cast<int32_t>(rows_.size());
+  return append_made(index, [&](detail_thing& made) { made = std::move(record); });
 }
 
 const detail_thing* task_records::record_locked(int32_t index) const {

@@ -33,6 +33,20 @@ class task_records {
   // row (1 for the first task row; row 0 is the grid's header), or 0 when `index` is negative or already
   // has a row.
   int32_t append(int32_t index, detail_thing record = {});
+  // The same with the record made in place by f(detail_thing&), under the table's lock: a list of
+  // thousands of rows is loaded at start-up, and each moved record would cost five strings' moves.
+  template <class F>
+  int32_t append_made(int32_t index, F make) {
+    const std::lock_guard lock(guard_);
+    return append_made_locked(index, make);
+  }
+  // Many rows under one taking of the lock: calls each(add), where add(index, make) is append_made.
+  // `each` must not call back into the table otherwise.
+  template <class F>
+  void append_many(F each) {
+    const std::lock_guard lock(guard_);
+    each([this](int32_t index, auto make) { return append_made_locked(index, make); });
+  }
 
   // Replaces the record of task `index` and returns its current row; 0, storing nothing, when the task
   // has no row (never appended, or its row was removed).
@@ -66,6 +80,15 @@ class task_records {
 
  private:
   // Each expects guard_ to be held.
+  template <class F>
+  int32_t append_made_locked(int32_t index, F& make) {
+    if (index < 0 || record_locked(index) != nullptr) return 0;
+    const auto slot = static_cast<std::size_t>(index);
+    if (slot >= records_.size()) records_.resize(slot + 1);
+    make(records_[slot].emplace());
+    rows_.push_back(index);
+    return static_cast<int32_t>(rows_.size());
+  }
   int32_t row_locked(int32_t index) const;
   const detail_thing* record_locked(int32_t index) const;
   bool is_row_locked(int32_t row) const;

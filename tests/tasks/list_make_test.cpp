@@ -3,6 +3,7 @@
 #include <cctype>
 #include <functional>
 #include <sstream>
+#include <string>
 
 #include "glimmerfetch/tasks/List_make.h"
 
@@ -173,6 +174,32 @@ TEST(ListOrder, LongIdentifiersStayFindableWhenTheirEntryIsMadeAgain) {
   list.remove_entry(std::string(b));
   EXPECT_FALSE(list.find(b).has_value());
   EXPECT_EQ(list.list_text(10), a + "/A again/fail/2 Bytes\n" + c + "/C/fail/\n");
+}
+
+// Enough entries that the index grows several times and identifiers share probe runs; removals in the
+// middle of such runs must leave every other entry findable, and a removed one made again.
+TEST(ListOrder, ThousandsOfEntriesStayFindableAcrossRemovals) {
+  ListMake list(&fixed_time);
+  constexpr int count = 3000;
+  const auto id = [](int i) { return "v" + std::to_string(i); };
+  for (int i = 0; i < count; ++i) list.set_title(id(i), "T" + std::to_string(i));
+  for (int i = 0; i < count; i += 3) list.remove_entry(id(i));
+  for (int i = 0; i < count; i += 6) list.set_bytes(id(i), "again");
+
+  EXPECT_EQ(list.size(), static_cast<std::size_t>(count - count / 3 + count / 6));
+  for (int i = 0; i < count; ++i) {
+    const auto entry = list.find(id(i));
+    if (i % 6 == 0) {
+      ASSERT_TRUE(entry.has_value()) << i;
+      EXPECT_EQ(entry->bytes, "again");
+      EXPECT_EQ(entry->title, "");
+    } else if (i % 3 == 0) {
+      EXPECT_FALSE(entry.has_value()) << i;
+    } else {
+      ASSERT_TRUE(entry.has_value()) << i;
+      EXPECT_EQ(entry->title, "T" + std::to_string(i));
+    }
+  }
 }
 
 TEST(LoadTaskRows, EmptyListLeavesTheFirstTaskIndexZeroInRowOne) {
