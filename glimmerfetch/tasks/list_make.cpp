@@ -28,7 +28,10 @@ void ListMake::add_entry(const std::string& video_id) {
 }
 
 ListMake::_& ListMake::entry_locked(const std::string& video_id) {
-  if (const auto it = by_id_.find(video_id)) return **it;
+  if (const std::optional<std::list<_>::iterator> found = by_id_.find(video_id)) {
+    const std::list<_>::iterator at = *found;
+    return *at;
+  }
   _& made = entries.emplace_back();
   made.video_id = video_id;
   by_id_.put(std::prev(entries.end()));

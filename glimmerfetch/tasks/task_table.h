@@ -45,7 +45,7 @@ class task_records {
   template <class F>
   void append_many(F each) {
     const std::lock_guard lock(guard_);
-    each([this](int32_t index, auto make) { return append_made_locked(index, make); });
+    each([this](int32_t index, auto make) { return this->append_made_locked(index, make); });
   }
 
   // Replaces the record of task `index` and returns its current row; 0, storing nothing, when the task
