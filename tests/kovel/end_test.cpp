@@ -2,6 +2,7 @@
 // export records. The idle limit is shortened through the library's internal setting.
 #include "kovel/Kv.h"
 #include "kovel/internal.h"
+#include "tests/kovel/short_idle.h"
 #include "tests/kovel/support.h"
 #include "tests/support/temp_folder.h"
 #include "tools/loopback/answers.h"
@@ -166,17 +167,7 @@ const end_case end_cases[] = {
     {"ResumeDone", serve::whole, resume, 0, KV_END_DONE, 206},
 };
 
-class EndReason : public gf::test::TempFolderTest, public testing::WithParamInterface<end_case> {
- protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    kovel::set_idle_limit(1s);
-  }
-  void TearDown() override {
-    kovel::set_idle_limit(120s);
-    TempFolderTest::TearDown();
-  }
-};
+class EndReason : public ShortIdleTest, public testing::WithParamInterface<end_case> {};
 
 TEST_P(EndReason, RunRecordsWhyItEnded) {
   const end_case& c = GetParam();

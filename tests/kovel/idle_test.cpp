@@ -2,6 +2,7 @@
 // library's internal setting, which is the same value that is 120 s in the shipped library.
 #include "kovel/Kv.h"
 #include "kovel/internal.h"
+#include "tests/kovel/short_idle.h"
 #include "tests/kovel/support.h"
 #include "tests/support/temp_folder.h"
 #include "tools/loopback/answers.h"
@@ -52,17 +53,7 @@ const idle_case idle_cases[] = {
     {"RangeSilentAfterSomeBytes", true, 50'000, run_do_range, true},
 };
 
-class Idle : public gf::test::TempFolderTest, public testing::WithParamInterface<idle_case> {
- protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    kovel::set_idle_limit(1s);
-  }
-  void TearDown() override {
-    kovel::set_idle_limit(120s);
-    TempFolderTest::TearDown();
-  }
-};
+class Idle : public ShortIdleTest, public testing::WithParamInterface<idle_case> {};
 
 TEST_P(Idle, RunFailsAfterTheLimit) {
   const idle_case& c = GetParam();
