@@ -92,6 +92,8 @@ int hand_over(const gf::ui::single_instance& instance, const QString& address) {
 int run(QApplication& app, gf::ui::single_instance& instance, const QString& address) {
   gf::runtime_settings settings;
   gf::task_session session(settings, working_folder());
+  // A long list is read on another core while the windows are made.
+  session.read_list_ahead();
   gf::ui::program_windows windows(session, settings);
   if (windows.load_result().end_process) return windows.load_result().exit_code;
   gf::ui::TGF_MainForm& main_form = windows.main;
@@ -108,6 +110,7 @@ int run(QApplication& app, gf::ui::single_instance& instance, const QString& add
   // Transfers still under way end with the process, leaving their files as far as they got; a timed
   // start-up ends here too, its teardown being no part of it.
   if (session.running_count.value() > 0 || quit_after_show) {
+    instance.release();
     std::fflush(nullptr);
     std::_Exit(code);
   }

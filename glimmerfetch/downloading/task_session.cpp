@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -39,7 +40,28 @@ std::optional<std::pair<std::string, resume_record>> record_naming(const std::st
   return std::nullopt;
 }
 
+// Lines of `in` up to its end, leaving it at its start again.
+int32_t count_lines(std::istream& in) {
+  std::ptrdiff_t lines = 0;
+  std::string block(64 * 1024, '\0');
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    lines += std::count(block.data(), block.data() + in.gcount(), '\n');
+  }
+  in.clear();
+  in.seekg(0);
+  return static_cast<int32_t>(std::min<std::ptrdiff_t>(lines, INT32_MAX));
+}
+
 }  // namespace
+
+// The list file as read_list_ahead() found it, for load() to take over.
+struct task_session::list_read {
+  ListMake list;
+  task_records rows;
+  std::atomic<int32_t> count{0};
+  bool complete = false;  // opened and read to its end
+};
 
 std::string file_in_use_message(const std::string& path) {
   return "\"" + path + "\" is being downloaded by another task.";
@@ -168,7 +190,7 @@ bool task_session::stop(task_id id) {
     task_table.update(id, texts);
     shell().task_ended(id, task_outcome::stopped, texts);
     if (const int32_t limit = list_maximum.load(); limit >= 0)
-      download_list.save_list(start_folder_ + "/glimmerfetch.lst", limit);
+      download_list.save_list(list_path(), limit);
     return true;
   }
   c.stop = true;
@@ -225,17 +247,44 @@ std::optional<task_session::resumable> task_session::resumable_of(task_id id) co
   return found;
 }
 
+void task_session::read_list_ahead() {
+  read_ahead_ = std::async(std::launch::async, [path = list_path()] {
+    auto read = std::make_unique<list_read>();
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) return read;
+    // Counted first, so that neither the index nor the rows grow (and copy) while they fill.
+    const int32_t lines = count_lines(in);
+    read->list.reserve(lines);
+    read->rows.reserve(lines);
+    if (read->list.load_list(in) == 1) {
+      load_task_rows(read->list, read->rows, read->count);
+      read->complete = true;
+    }
+    return read;
+  });
+}
+
 void task_session::load(int32_t maximum) {
-  task_table.reserve(maximum);
   list_maximum.store(maximum);
+  if (read_ahead_.valid()) {
+    const std::unique_ptr<list_read> read = read_ahead_.get();
+    // Its task numbers start at 1: it stands in only for a load before any task.
+    if (read->complete && task_count.load() == 0 && download_list.size() == 0) {
+      download_list.take_over(read->list);
+      task_table.take_over(read->rows);
+      task_count.store(read->count.load());
+      return;
+    }
+  }
+  task_table.reserve(maximum);
   download_list.reserve(maximum);
-  download_list.load_list(start_folder_ + "/glimmerfetch.lst");
+  download_list.load_list(list_path());
   load_task_rows(download_list, task_table, task_count);
 }
 
 void task_session::save(int32_t maximum) {
   list_maximum.store(maximum);
-  download_list.save_list(start_folder_ + "/glimmerfetch.lst", maximum);
+  download_list.save_list(list_path(), maximum);
 }
 
 bool task_session::publish(task_id id, kv_handle* h) {

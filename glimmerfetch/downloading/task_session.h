@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -83,6 +85,10 @@ class task_session {
   };
   std::optional<resumable> resumable_of(task_id id) const;
 
+  // Reads the list file and makes its rows on a thread of their own, so that the window is built
+  // meanwhile; load() waits for them and takes them over. Only reads: a list file that is missing or
+  // cannot be read is left to load().
+  void read_list_ahead();
   // Loads the list file and makes a row per entry; the list file is saved at each task end from now on.
   void load(int32_t list_maximum);
   // Saves the list file (the last `list_maximum` entries); queued tasks are saved as not done.
@@ -137,6 +143,7 @@ class task_session {
   task_id open_task(download_request& request, task_phase phase);
   void run_worker(task_id id, download_request request);
   void end_queued_locked(task_id id);
+  std::string list_path() const { return start_folder_ + "/glimmerfetch.lst"; }
 
   const runtime_settings& settings_;
   std::string start_folder_;
@@ -148,6 +155,9 @@ class task_session {
   std::deque<task_id> queue_;
   std::set<std::string> claimed_;  // files that tasks write, with or without their ".part"
   bool closing_ = false;           // stop_all() has begun
+
+  struct list_read;
+  std::future<std::unique_ptr<list_read>> read_ahead_;
 
   worker_set workers_;  // last: its destructor waits for the workers, which use the members above
 };

@@ -76,6 +76,9 @@ class ListMake {
   int32_t load_list(const std::string& path);
   int32_t load_list(std::istream& in);
   int32_t save_list(const std::string& path, int32_t limit) const;
+  // Takes every entry of `other`, and what it learned of its list file, in place of this list's own;
+  // `other` keeps this list's former entries. For a list read on another thread.
+  void take_over(ListMake& other);
   // The list file's text for the last `limit` entries.
   std::string list_text(int32_t limit) const;
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "glimmerfetch/platform/files.h"
 #include "glimmerfetch/platform/text.h"
@@ -95,6 +96,14 @@ int32_t ListMake::load_list(const std::string& path) {
   const int32_t read = load_list(in);
   if (read == 0) keep_list_file_.store(true);
   return read;
+}
+
+void ListMake::take_over(ListMake& other) {
+  const std::scoped_lock lock(guard_, other.guard_);
+  // Swapping the lists keeps the index's iterators valid: they now point into this list.
+  entries.swap(other.entries);
+  std::swap(by_id_, other.by_id_);
+  keep_list_file_.store(other.keep_list_file_.load());
 }
 
 std::string ListMake::list_text(int32_t limit) const {

@@ -93,4 +93,10 @@ bool running_counter::lower() {
   return true;
 }
 
+void task_records::take_over(task_records& other) {
+  const std::scoped_lock lock(guard_, other.guard_);
+  records_.swap(other.records_);
+  rows_.swap(other.rows_);
+}
+
 }  // namespace gf

@@ -77,6 +77,8 @@ class task_records {
 
   // Number of task rows.
   int32_t row_count() const;
+  // Takes every record and row of `other` in place of this table's own, which `other` keeps.
+  void take_over(task_records& other);
 
  private:
   // Each expects guard_ to be held.

@@ -254,6 +254,9 @@ void TGF_MainForm::build_grid() {
   QFont font = AdvStringGrid1->font();
   font.setFamilies(installed_families({"Tahoma", "DejaVu Sans"}));
   font.setPointSize(8);
+  // Titles, numbers and sizes need no shaping unless their script does (Qt still shapes those): the grid
+  // lays out every visible cell at each scroll, and shaping was most of that.
+  font.setStyleStrategy(QFont::PreferNoShaping);
   AdvStringGrid1->setFont(font);
   QHeaderView* header = AdvStringGrid1->horizontalHeader();
   QFont bold = font;

@@ -85,6 +85,11 @@ void single_instance::stop_listening() {
   ::unlink(QFile::encodeName(channel_path_).constData());
 }
 
+void single_instance::release() {
+  stop_listening();
+  lock_.unlock();
+}
+
 bool single_instance::claim() {
   return lock_.tryLock(0);
 }

@@ -38,6 +38,9 @@ class single_instance {
   // Closes the channel; before the application goes, whose event loop it belongs to. The lock stays
   // until this object goes.
   void stop_listening();
+  // Closes the channel and gives the lock up: for an end that skips destructors, which would leave the
+  // lock for the next start to find stale and take over.
+  void release();
 
   QString channel_path() const { return channel_path_; }
 

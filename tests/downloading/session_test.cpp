@@ -10,6 +10,7 @@
 #include "glimmerfetch/downloading/resume.h"
 #include "glimmerfetch/downloading/worker.h"
 #include "tests/downloading/download_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tools/loopback/pattern.h"
 #include "tools/standin/catalogue.h"
 
@@ -323,6 +324,78 @@ TEST_F(SessionTest, ARowLoadedFromTheListFindsItsPartialFileThroughTheResumeReco
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->file_name, "clip.webm");
   EXPECT_EQ(found->folder, folder);
+}
+
+// The list read ahead on its own thread while the windows are made, then taken over by load().
+using ListReadAhead = test::TempFolderTest;
+
+// What a session shows of its list: each row's texts and each entry, in order.
+std::vector<std::string> shown(const task_session& s) {
+  std::vector<std::string> lines;
+  for (int32_t row = 1; row <= s.task_table.row_count(); ++row) {
+    const detail_thing r = *s.task_table.record_at_row(row);
+    lines.push_back(r.sn + "|" + r.title + "|" + r.status + "|" + r.bytes + "|" + r.video_id);
+  }
+  s.download_list.for_each_entry([&](const ListMake::_& e) {
+    lines.push_back(e.video_id + "|" + e.title + "|" + (e.done ? "done" : "fail") + "|" + e.bytes);
+  });
+  lines.push_back("next task " + std::to_string(s.task_count.load()));
+  return lines;
+}
+
+TEST_F(ListReadAhead, GivesWhatALoadWithoutItGives) {
+  write_file(path("glimmerfetch.lst"),
+             "aaaaaaaaaaa/First/done/1.00 MB\n\nbbbbbbbbbbb/A/title/with/slashes/fail/2 Bytes\n"
+             "aaaaaaaaaaa/First again/fail/3.00 MB\nccccccccccc/No line feed/done/4.00 MB");
+  runtime_settings settings;
+  task_session plain(settings, folder);
+  plain.load(100);
+  task_session ahead(settings, folder);
+  ahead.read_list_ahead();
+  ahead.load(100);
+
+  EXPECT_EQ(shown(ahead), shown(plain));
+  EXPECT_EQ(shown(ahead).size(), 7u);  // three rows, three entries, the next task number
+  EXPECT_TRUE(ahead.download_list.find("bbbbbbbbbbb").has_value());
+  // The next task follows the loaded ones, and the list saves as it was read.
+  ahead.task_table.append(ahead.task_count++, {"4", "New", "", "", "ddddddddddd"});
+  EXPECT_EQ(ahead.task_table.row_count(), 4);
+  ahead.save(100);
+  plain.save(100);
+  EXPECT_EQ(read_file(path("glimmerfetch.lst")),
+            "bbbbbbbbbbb/A/title/with/slashes/fail/2 Bytes\naaaaaaaaaaa/First again/fail/3.00 MB\n"
+            "ccccccccccc/No line feed/done/4.00 MB\n");
+}
+
+// Reading ahead only reads: a missing list file is made by load(), and one that cannot be read is still
+// never overwritten.
+TEST_F(ListReadAhead, LeavesAMissingOrUnreadableFileToLoad) {
+  runtime_settings settings;
+  const std::string file = path("glimmerfetch.lst");
+  {
+    task_session s(settings, folder);
+    s.read_list_ahead();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    s.load(100);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(s.task_table.row_count(), 0);
+  }
+  std::filesystem::remove(file);
+  std::filesystem::create_symlink("elsewhere/list", file);
+  {
+    task_session s(settings, folder);
+    s.read_list_ahead();
+    s.load(100);
+    s.download_list.add_entry("new");
+    s.save(100);
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+  }
+  {
+    // A session that ends before it loads (the settings ended the start) waits for its reader.
+    task_session s(settings, folder);
+    s.read_list_ahead();
+  }
 }
 
 // Bytes asked for by stream requests from the n-th on, by their "bytes=a-b" ranges (0 for none).

@@ -138,6 +138,22 @@ TEST(SingleInstance, FoldersAndUsersHaveTheirOwnChannel) {
   EXPECT_TRUE(instance_key(here).startsWith(QStringLiteral("glimmerfetch-%1-").arg(::getuid())));
 }
 
+// A program that ends without its destructors (transfers under way) gives the folder up first, so the
+// next start neither waits for it nor has to take over a stale lock.
+TEST(SingleInstance, ReleaseGivesTheLockAndTheChannelUp) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  single_instance holder(folder.path());
+  ASSERT_TRUE(holder.claim());
+  ASSERT_TRUE(holder.listen([](const QString&) {}));
+  single_instance later(folder.path());
+  ASSERT_FALSE(later.claim());
+
+  holder.release();
+  EXPECT_FALSE(QFileInfo::exists(holder.channel_path()));
+  EXPECT_TRUE(later.claim());
+}
+
 // A holder that never listens (hung at start-up) does not keep a later start waiting past its deadline;
 // an address with a line break in it still arrives whole, as one line.
 TEST(SingleInstance, HandingOverEndsByTheDeadlineAndKeepsTheAddressWhole) {
