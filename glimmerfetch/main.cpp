@@ -89,11 +89,8 @@ int hand_over(const gf::ui::single_instance& instance, const QString& address) {
   return 1;
 }
 
-int run(QApplication& app, gf::ui::single_instance& instance, const QString& address) {
-  gf::runtime_settings settings;
-  gf::task_session session(settings, working_folder());
-  // A long list is read on another core while the windows are made.
-  session.read_list_ahead();
+int run(QApplication& app, gf::ui::single_instance& instance, gf::runtime_settings& settings,
+        gf::task_session& session, const QString& address) {
   gf::ui::program_windows windows(session, settings);
   if (windows.load_result().end_process) return windows.load_result().exit_code;
   gf::ui::TGF_MainForm& main_form = windows.main;
@@ -132,13 +129,18 @@ int main(int argc, char** argv) {
     if (!instance.claim()) return hand_over(instance, address);
   }
 
+  // The folder is ours: a long list is read on another core while Qt starts and the windows are made.
+  gf::runtime_settings settings;
+  gf::task_session session(settings, working_folder());
+  session.read_list_ahead();
+
   QApplication app(argc, argv);
   name_application();
   gf::ui::install_translations(app, gf::ui::translation_folders());
   QApplication::setDesktopFileName("glimmerfetch");
   QApplication::setStyle(new gf::ui::startup_style);
   try {
-    return run(app, instance, address);
+    return run(app, instance, settings, session, address);
   } catch (const std::exception& e) {
     gf::ui::show_message_box(nullptr, QString::fromUtf8(e.what()), std::nullopt, true);
   } catch (...) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -46,7 +47,9 @@ int32_t count_lines(std::istream& in) {
   std::string block(64 * 1024, '\0');
   while (in) {
     in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    lines += std::count(block.data(), block.data() + in.gcount(), '\n');
+    const std::string_view text(block.data(), static_cast<std::size_t>(in.gcount()));
+    // find() looks for a line's end many bytes at a time; a plain count looks at each byte.
+    for (auto at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) ++lines;
   }
   in.clear();
   in.seekg(0);
@@ -67,12 +70,16 @@ std::string file_in_use_message(const std::string& path) {
   return "\"" + path + "\" is being downloaded by another task.";
 }
 
-std::string limit_message(int32_t limit) { return std::to_string(limit) + " downloads total."; }
+std::string limit_message(int32_t limit) {
+  return std::to_string(limit) + " downloads total.";
+}
 
 task_session::task_session(const runtime_settings& settings, std::string start_folder)
     : settings_(settings), start_folder_(std::move(start_folder)) {}
 
-task_session::~task_session() { stop_all(); }
+task_session::~task_session() {
+  stop_all();
+}
 
 void task_session::stop_all() {
   {
@@ -86,7 +93,9 @@ void task_session::stop_all() {
   }
 }
 
-int32_t task_session::download_limit() const { return std::clamp(settings_.max_downloads(), 1, 10); }
+int32_t task_session::download_limit() const {
+  return std::clamp(settings_.max_downloads(), 1, 10);
+}
 
 bool task_session::admits_new_task() const {
   return settings_.queue_downloads() || running_count.value() < download_limit();
@@ -146,7 +155,8 @@ std::optional<task_id> task_session::start_download(download_request request, bo
 }
 
 void task_session::run_worker(task_id id, download_request request) {
-  workers_.start([this, id, request = std::move(request)]() mutable { download_worker(*this, id, std::move(request)); });
+  workers_.start(
+      [this, id, request = std::move(request)]() mutable { download_worker(*this, id, std::move(request)); });
 }
 
 void task_session::start_queued() {
@@ -186,11 +196,11 @@ bool task_session::stop(task_id id) {
     const std::string& video_id = request.video.video_id;
     while (!download_list.set_done(video_id, false)) std::this_thread::yield();
     while (!download_list.set_finish_time(video_id)) std::this_thread::yield();
-    detail_thing texts{std::to_string(id + 1), request.path(), outcome_text(task_outcome::stopped), "", video_id};
+    detail_thing texts{std::to_string(id + 1), request.path(), outcome_text(task_outcome::stopped), "",
+                       video_id};
     task_table.update(id, texts);
     shell().task_ended(id, task_outcome::stopped, texts);
-    if (const int32_t limit = list_maximum.load(); limit >= 0)
-      download_list.save_list(list_path(), limit);
+    if (const int32_t limit = list_maximum.load(); limit >= 0) download_list.save_list(list_path(), limit);
     return true;
   }
   c.stop = true;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -66,14 +67,10 @@ QString instance_key(const QString& working_folder) {
 }
 
 single_instance::single_instance(const QString& working_folder)
-    : channel_path_(channel_folder() + "/" + instance_key(working_folder)), lock_(channel_path_ + ".lock") {
-  // The program holds the lock for as long as it runs, so age never makes it stale; only a holder
-  // that no longer lives does.
-  lock_.setStaleLockTime(0);
-}
+    : channel_path_(channel_folder() + "/" + instance_key(working_folder)) {}
 
 single_instance::~single_instance() {
-  stop_listening();
+  release();
 }
 
 void single_instance::stop_listening() {
@@ -87,11 +84,25 @@ void single_instance::stop_listening() {
 
 void single_instance::release() {
   stop_listening();
-  lock_.unlock();
+  if (lock_ < 0) return;
+  // The file stays: removing it would let a start that opened it just before lock a file nobody else
+  // can find any more.
+  ::close(lock_);
+  lock_ = -1;
 }
 
 bool single_instance::claim() {
-  return lock_.tryLock(0);
+  if (lock_ >= 0) return true;
+  // Not inherited by what the program starts (a file manager, a player), which would hold the lock on.
+  const QByteArray path = QFile::encodeName(channel_path_ + ".flock");
+  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  lock_ = fd;
+  return true;
 }
 
 bool single_instance::hand_over(const QString& address, int deadline_ms) const {

@@ -2,7 +2,6 @@
 // channel; a later start in the same folder hands its address over that channel and ends.
 #pragma once
 
-#include <QLockFile>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -23,8 +22,8 @@ class single_instance {
   single_instance(const single_instance&) = delete;
   single_instance& operator=(const single_instance&) = delete;
 
-  // Takes the folder's lock. False while another live program holds it; a lock left behind by a
-  // program that was killed is taken over.
+  // Takes the folder's lock. False while another live program holds it; the lock of a program that
+  // was killed went with it.
   bool claim();
 
   // For a later start: gives `address` (possibly empty) to the program that holds the lock. False
@@ -38,8 +37,7 @@ class single_instance {
   // Closes the channel; before the application goes, whose event loop it belongs to. The lock stays
   // until this object goes.
   void stop_listening();
-  // Closes the channel and gives the lock up: for an end that skips destructors, which would leave the
-  // lock for the next start to find stale and take over.
+  // Closes the channel and gives the lock up: for an end that skips destructors.
   void release();
 
   QString channel_path() const { return channel_path_; }
@@ -48,7 +46,9 @@ class single_instance {
   struct peer;
 
   QString channel_path_;
-  QLockFile lock_;
+  // An open file description holding the kernel's lock on "<channel>.flock": the kernel drops it
+  // when the program ends, however it ends, so there is no stale lock to judge.
+  int lock_ = -1;
   // The channel is a Unix socket of our own, not QLocalServer: Qt's network module, which only it would
   // need, costs every start the loading of a dozen libraries.
   int listener_ = -1;

@@ -33,7 +33,7 @@ def snapshot(folder):
 
 
 def channels(runtime):
-    return sorted(name for name in os.listdir(runtime) if not name.endswith(".lock"))
+    return sorted(name for name in os.listdir(runtime) if not name.endswith(".flock"))
 
 
 def wait_for(what, condition, seconds):

@@ -15,6 +15,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -138,9 +139,9 @@ TEST(SingleInstance, FoldersAndUsersHaveTheirOwnChannel) {
   EXPECT_TRUE(instance_key(here).startsWith(QStringLiteral("glimmerfetch-%1-").arg(::getuid())));
 }
 
-// A program that ends without its destructors (transfers under way) gives the folder up first, so the
-// next start neither waits for it nor has to take over a stale lock.
-TEST(SingleInstance, ReleaseGivesTheLockAndTheChannelUp) {
+// A program that ends without its destructors (transfers under way) gives the folder up first. What it
+// started (a player, a file manager) and what outlives it does not hold the folder on.
+TEST(SingleInstance, ReleaseGivesTheLockAndTheChannelUpEvenWhileItsChildrenRun) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   single_instance holder(folder.path());
@@ -148,10 +149,15 @@ TEST(SingleInstance, ReleaseGivesTheLockAndTheChannelUp) {
   ASSERT_TRUE(holder.listen([](const QString&) {}));
   single_instance later(folder.path());
   ASSERT_FALSE(later.claim());
+  QProcess child;
+  child.start("sleep", {"30"});
+  ASSERT_TRUE(child.waitForStarted());
 
   holder.release();
   EXPECT_FALSE(QFileInfo::exists(holder.channel_path()));
   EXPECT_TRUE(later.claim());
+  child.kill();
+  child.waitForFinished();
 }
 
 // A holder that never listens (hung at start-up) does not keep a later start waiting past its deadline;
