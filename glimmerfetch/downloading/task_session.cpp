@@ -141,12 +141,7 @@ std::optional<task_id> task_session::start_download(download_request request, bo
   const bool slot = slot_held || running_count.try_raise(download_limit());
   if (!slot) {
     // Past the limit the task waits in line with a list entry of its own, so a close keeps it as not done.
-    const std::string& video_id = request.video.video_id;
-    download_list.add_entry(video_id);
-    while (!download_list.set_title(video_id, request.title)) std::this_thread::yield();
-    while (!download_list.set_file(video_id, request.file_name, request.folder)) std::this_thread::yield();
-    while (!download_list.set_length_text(video_id, request.length_text)) std::this_thread::yield();
-    request.entry_made = true;
+    make_entry(request);
     return open_task(request, task_phase::queued);
   }
   const task_id id = open_task(request, task_phase::sizing);
@@ -181,28 +176,32 @@ void task_session::start_queued() {
   }
 }
 
+std::optional<download_request> task_session::dequeue_locked(task_id id) {
+  const auto it = controls_.find(id);
+  if (it == controls_.end() || it->second.phase != task_phase::queued) return std::nullopt;
+  std::optional<download_request> request = std::move(it->second.waiting);
+  std::erase(queue_, id);
+  claimed_.erase(request->path());
+  controls_.erase(it);
+  return request;
+}
+
 bool task_session::stop(task_id id) {
   std::unique_lock lock(guard_);
+  if (const std::optional<download_request> request = dequeue_locked(id)) {
+    lock.unlock();
+    // It never ran: no request was made, and it ends as a stopped task does.
+    end_entry(request->video.video_id, false);
+    detail_thing texts{std::to_string(id + 1), request->path(), outcome_text(task_outcome::stopped), "",
+                       request->video.video_id};
+    task_table.update(id, texts);
+    shell().task_ended(id, task_outcome::stopped, texts);
+    save_known();
+    return true;
+  }
   const auto it = controls_.find(id);
   if (it == controls_.end() || it->second.phase == task_phase::ended) return false;
   control& c = it->second;
-  if (c.phase == task_phase::queued) {
-    const download_request request = std::move(*c.waiting);
-    std::erase(queue_, id);
-    claimed_.erase(request.path());
-    controls_.erase(it);
-    lock.unlock();
-    // It never ran: no request was made, and it ends as a stopped task does.
-    const std::string& video_id = request.video.video_id;
-    while (!download_list.set_done(video_id, false)) std::this_thread::yield();
-    while (!download_list.set_finish_time(video_id)) std::this_thread::yield();
-    detail_thing texts{std::to_string(id + 1), request.path(), outcome_text(task_outcome::stopped), "",
-                       video_id};
-    task_table.update(id, texts);
-    shell().task_ended(id, task_outcome::stopped, texts);
-    if (const int32_t limit = list_maximum.load(); limit >= 0) download_list.save_list(list_path(), limit);
-    return true;
-  }
   c.stop = true;
   for (kv_handle* h : c.handles) kv_stop(h);
   wake_.notify_all();
@@ -211,15 +210,30 @@ bool task_session::stop(task_id id) {
 
 bool task_session::discard_queued(task_id id) {
   std::unique_lock lock(guard_);
-  const auto it = controls_.find(id);
-  if (it == controls_.end() || it->second.phase != task_phase::queued) return false;
-  const download_request request = std::move(*it->second.waiting);
-  std::erase(queue_, id);
-  claimed_.erase(request.path());
-  controls_.erase(it);
+  const std::optional<download_request> request = dequeue_locked(id);
   lock.unlock();
-  download_list.remove_entry(request.video.video_id);
+  if (!request) return false;
+  download_list.remove_entry(request->video.video_id);
   return true;
+}
+
+void task_session::make_entry(download_request& request) {
+  if (request.entry_made) return;
+  const std::string& video_id = request.video.video_id;
+  download_list.add_entry(video_id);
+  store([&] { return download_list.set_title(video_id, request.title); });
+  store([&] { return download_list.set_file(video_id, request.file_name, request.folder); });
+  store([&] { return download_list.set_length_text(video_id, request.length_text); });
+  request.entry_made = true;
+}
+
+void task_session::end_entry(const std::string& video_id, bool done) {
+  store([&] { return download_list.set_done(video_id, done); });
+  store([&] { return download_list.set_finish_time(video_id); });
+}
+
+void task_session::save_known() {
+  if (const int32_t limit = list_maximum.load(); limit >= 0) download_list.save_list(list_path(), limit);
 }
 
 task_phase task_session::phase_of(task_id id) const {

@@ -59,8 +59,9 @@ class task_session {
   int32_t download_limit() const;
 
   // Starts a download of `request` as a new task, or queues it when every slot is taken (the add-task
-  // flows hold a slot already unless the queue is on). Refuses it with a message naming the file when another task writes that file or its ".part".
-  // `slot_held`: the caller already holds one of the running slots (given back on refusal). GUI thread.
+  // flows hold a slot already unless the queue is on). Refuses it with a message naming the file when another
+  // task writes that file or its ".part". `slot_held`: the caller already holds one of the running slots
+  // (given back on refusal). GUI thread.
   std::optional<task_id> start_download(download_request request, bool slot_held);
 
   // Asks task `id` to stop, in whatever phase it is: a queued task ends at once without a request, a
@@ -130,6 +131,13 @@ class task_session {
   bool wait_unless_stopped(task_id id, std::chrono::milliseconds wait);
   // The end of task `id`'s worker: its file is free, its slot too, and queued tasks may start.
   void worker_ended(task_id id, const std::string& path);
+  // The list entry of `request`, made once (title, file, length text) by whoever comes first: the queue
+  // or the worker.
+  void make_entry(download_request& request);
+  // The entry's end: done or not, and when.
+  void end_entry(const std::string& video_id, bool done);
+  // Saves the list file when its length is known (list_maximum), as each task end does.
+  void save_known();
 
  private:
   struct control {
@@ -142,7 +150,9 @@ class task_session {
   // Gives the request an id and its first row; the worker or the queue takes it from there.
   task_id open_task(download_request& request, task_phase phase);
   void run_worker(task_id id, download_request request);
-  void end_queued_locked(task_id id);
+  // Takes queued task `id` out of the queue, the file claims and the controls: its request, or none
+  // when it is not queued. Expects guard_ held.
+  std::optional<download_request> dequeue_locked(task_id id);
   std::string list_path() const { return start_folder_ + "/glimmerfetch.lst"; }
 
   const runtime_settings& settings_;

@@ -30,7 +30,9 @@ struct request_end {
   }
 };
 
-request_end end_of(const kv_handle* h) { return {kv_end_reason(h), kv_end_status(h)}; }
+request_end end_of(const kv_handle* h) {
+  return {kv_end_reason(h), kv_end_status(h)};
+}
 
 // What the worker hands its transfer thread, and what comes back.
 struct transfer_params {
@@ -179,13 +181,6 @@ range_list bytes_kept(const download_request& request, int64_t total) {
   return bytes_in(path, *record);
 }
 
-// Setters drop an update when another setter is busy; the values that describe a download for good
-// are repeated until they are stored.
-template <class Setter>
-void store(Setter setter) {
-  while (!setter()) std::this_thread::yield();
-}
-
 // Bytes per second over the last few seconds of samples.
 class speed_average {
  public:
@@ -267,13 +262,7 @@ class worker {
     figures_.total = total;
     record_.bytes = size_text(total);
     if (n == 1) record_.status = "0 %";
-    if (!request_.entry_made) {
-      s_.download_list.add_entry(video_id);
-      store([&] { return s_.download_list.set_title(video_id, request_.title); });
-      store([&] { return s_.download_list.set_file(video_id, request_.file_name, request_.folder); });
-      store([&] { return s_.download_list.set_length_text(video_id, request_.length_text); });
-      request_.entry_made = true;
-    }
+    s_.make_entry(request_);
     store([&] { return s_.download_list.set_bytes(video_id, record_.bytes); });
     // A record's save cut short by a crash leaves a temporary file beside it; this task owns the name.
     platform::remove_stale_temporaries(request_.folder, {request_.file_name + std::string(resume_suffix)});
@@ -434,18 +423,15 @@ class worker {
   }
 
   void finish(task_outcome outcome) {
-    const std::string& video_id = request_.video.video_id;
     record_.status = outcome_text(outcome);
     figures_.speed = 0;
-    store([&] { return s_.download_list.set_done(video_id, outcome == task_outcome::done); });
-    store([&] { return s_.download_list.set_finish_time(video_id); });
+    s_.end_entry(request_.video.video_id, outcome == task_outcome::done);
     s_.task_table.update(id_, record_);
     // Free before the end is told, so whoever hears of it finds the file and a slot free.
     s_.worker_ended(id_, path_);
     s_.shell().task_ended(id_, outcome, record_);
     if (s_.settings().log_enabled()) s_.download_list.write_log(s_.start_folder() + "/log.htm");
-    if (const int32_t limit = s_.list_maximum.load(); limit >= 0)
-      s_.download_list.save_list(s_.start_folder() + "/glimmerfetch.lst", limit);
+    s_.save_known();
   }
 
   task_session& s_;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "glimmerfetch/tasks/task_table.h"
@@ -142,6 +143,13 @@ class ListMake {
   mutable std::mutex file_guard_;
   time_source now_;
 };
+
+// Setters drop an update when another setter is busy; the values that describe a download for good are
+// repeated through this until they are stored.
+template <class Setter>
+void store(Setter setter) {
+  while (!setter()) std::this_thread::yield();
+}
 
 // What the main window shows at start-up: one row in `table` per entry of `list`, in the list's order,
 // with task indexes taken from `next_index` (the program passes `task_count`). Returns the rows added.

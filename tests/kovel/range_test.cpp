@@ -25,13 +25,6 @@ using kovel_test::PrintTo;
 using namespace gf::loopback;
 using namespace std::chrono_literals;
 
-constexpr auto patience = 60s;
-
-handle_ptr stream_handle(const server& s) {
-  handle_ptr h = new_handle();
-  EXPECT_EQ(kv_init_common(h.get(), (s.origin() + "/v").c_str()), 0);
-  return h;
-}
 
 // --- kv_get_length64 beside kv_get_length ---
 

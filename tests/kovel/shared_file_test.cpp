@@ -26,8 +26,6 @@ using kovel_test::PrintTo;
 using namespace gf::loopback;
 using namespace std::chrono_literals;
 
-constexpr auto patience = 60s;
-
 class Part : public gf::test::TempFolderTest {
  protected:
   void SetUp() override {
@@ -39,11 +37,6 @@ class Part : public gf::test::TempFolderTest {
   void TearDown() override {
     if (fd >= 0) ::close(fd);
     TempFolderTest::TearDown();
-  }
-  static handle_ptr handle_for(const server& s, const std::string& target = "/v") {
-    handle_ptr h = new_handle();
-    EXPECT_EQ(kv_init_common(h.get(), (s.origin() + target).c_str()), 0);
-    return h;
   }
   std::string out;
   int fd = -1;
@@ -72,7 +65,7 @@ TEST_F(Part, PiecesSideBySideMakeTheWholeFile) {
   std::vector<std::int64_t> ends(bounds.begin() + 1, bounds.end()), done(parts, -1);
   std::vector<int32_t> results(parts, 1);
   std::vector<handle_ptr> handles;
-  for (std::size_t i = 0; i < parts; ++i) handles.push_back(handle_for(s));
+  for (std::size_t i = 0; i < parts; ++i) handles.push_back(stream_handle(s));
   std::vector<std::thread> runs;
   for (std::size_t i = 0; i < parts; ++i)
     runs.emplace_back([&, i] { results[i] = kv_do_part(handles[i].get(), fd, bounds[i], &ends[i], total, &done[i]); });
@@ -125,7 +118,7 @@ TEST_P(LoweredEnd, PartEndsAtExactlyThatByte) {
   const lowered_case& c = GetParam();
   held_server held;
   ASSERT_TRUE(held.s.listening());
-  handle_ptr h = handle_for(held.s);
+  handle_ptr h = stream_handle(held.s);
   std::int64_t end = held_server::first + 500'000, done = 0;
   std::atomic<int32_t> result{1};
   std::thread run([&] { result = kv_do_part(h.get(), fd, held_server::first, &end, held_server::total, &done); });
@@ -151,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, LoweredEnd, testing::ValuesIn(lowered_cases),
 TEST_F(Part, EndLoweredToTheFirstByteEndsBeforeAnyAnswer) {
   server s(quiet_after(false, 0));
   ASSERT_TRUE(s.listening());
-  handle_ptr h = handle_for(s);
+  handle_ptr h = stream_handle(s);
   std::int64_t end = 5'000, done = -1;
   std::atomic<int32_t> result{1};
   std::thread run([&] { result = kv_do_part(h.get(), fd, 1'000, &end, 10'000, &done); });
@@ -235,7 +228,7 @@ TEST_P(PartAnswer, TakesOnlyTheRangeAsked) {
   const answer_case& c = GetParam();
   server s(c.answer);
   ASSERT_TRUE(s.listening());
-  handle_ptr h = handle_for(s);
+  handle_ptr h = stream_handle(s);
   kv_set_range(h.get(), "5");  // replaced by the part's own
   std::int64_t end = last + 1, done = -1;
   EXPECT_EQ(kv_do_part(h.get(), fd, first, &end, total, &done), c.result);
@@ -260,7 +253,7 @@ TEST_F(Part, StopEndsAQuietPart) {
     if (conn.send(status_head(206, partial(first, last, total))) && send_pattern(conn, first, 1'000)) conn.hold();
   });
   ASSERT_TRUE(parts.listening());
-  handle_ptr h = handle_for(parts);
+  handle_ptr h = stream_handle(parts);
   std::int64_t end = last + 1, done = 0;
   std::atomic<int32_t> result{1};
   std::thread run([&] { result = kv_do_part(h.get(), fd, first, &end, total, &done); });
@@ -284,12 +277,12 @@ TEST_F(Part, BadCallsSendNothing) {
                {"EndBeforeFirst", fd, 10, 5, total},    {"EndPastTotal", fd, 0, total + 1, total},
                {"NoFile", -1, 0, 10, total}};
   for (const auto& call : calls) {
-    handle_ptr h = handle_for(s);
+    handle_ptr h = stream_handle(s);
     std::int64_t end = call.end;
     EXPECT_EQ(kv_do_part(h.get(), call.fd, call.first, &end, call.total, &done), -1) << call.name;
     EXPECT_EQ(kv_end_reason(h.get()), KV_END_BAD_CALL) << call.name;
   }
-  handle_ptr h = handle_for(s);
+  handle_ptr h = stream_handle(s);
   std::int64_t end = 10;
   EXPECT_EQ(kv_do_part(h.get(), fd, 0, nullptr, total, &done), -1);
   EXPECT_EQ(kv_do_part(h.get(), fd, 0, &end, total, nullptr), -1);

@@ -1,11 +1,14 @@
-// Shared pieces of the request library's tests: handles that clean up after themselves and a server
-// answer that goes quiet.
+// Shared pieces of the request library's tests: handles that clean up after themselves, one for a
+// loopback server, and a server answer that goes quiet.
 #pragma once
 
+#include <gtest/gtest.h>
 #include "kovel/Kv.h"
 #include "tools/loopback/answers.h"
+#include "tools/loopback/server.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -23,6 +26,16 @@ using handle_ptr = std::unique_ptr<kv_handle, handle_deleter>;
 inline handle_ptr new_handle() {
   return handle_ptr(kv_new());
 }
+
+// A handle for `target` on the loopback server `s`.
+inline handle_ptr stream_handle(const gf::loopback::server& s, const std::string& target = "/v") {
+  handle_ptr h = new_handle();
+  EXPECT_EQ(kv_init_common(h.get(), (s.origin() + target).c_str()), 0);
+  return h;
+}
+
+// Generous bound for things that happen at once when the code is right; only a fault reaches it.
+inline constexpr std::chrono::seconds patience{60};
 
 // What another thread does to a running transfer.
 inline void request_stop(kv_handle* h) {

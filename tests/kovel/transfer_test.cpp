@@ -23,9 +23,6 @@ using kovel_test::PrintTo;
 using namespace gf::loopback;
 using namespace std::chrono_literals;
 
-// Generous bound for things that happen at once when the code is right; only a fault reaches it.
-constexpr auto patience = 60s;
-
 class Transfer : public gf::test::TempFolderTest {
  protected:
   void SetUp() override {
@@ -35,11 +32,6 @@ class Transfer : public gf::test::TempFolderTest {
   std::string out;
 };
 
-handle_ptr stream_handle(const server& s, const std::string& path = "/v") {
-  handle_ptr h = new_handle();
-  EXPECT_EQ(kv_init_common(h.get(), (s.origin() + path).c_str()), 0);
-  return h;
-}
 
 // --- kv_do2: every byte once, in order, whatever the pieces look like ---
 
