@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "glimmerfetch/downloading/shared_slot.h"
 #include "kovel/Kv.h"
 
 namespace gf {
@@ -29,23 +30,13 @@ constexpr std::int64_t least_takeover = 2 * mib;
 constexpr auto save_interval = std::chrono::seconds(2);
 constexpr auto poll_interval = std::chrono::milliseconds(50);
 
-template <class T>
-T load(T& slot) {
-  return std::atomic_ref<T>(slot).load(std::memory_order_acquire);
-}
-
-template <class T>
-void store(T& slot, T value) {
-  std::atomic_ref<T>(slot).store(value, std::memory_order_release);
-}
-
 // One range on one connection. kv_do_part reads `end` and writes `done` while it runs.
 struct running_range {
   std::int64_t first = 0;
   alignas(8) std::int64_t end = 0;   // lowered when another connection takes over its second half
   alignas(8) std::int64_t done = 0;  // bytes of the range in the file
 
-  std::int64_t reached() { return first + load(done); }
+  std::int64_t reached() { return first + load_slot(done); }
 };
 
 // What one connection's end means for the whole transfer.
@@ -53,13 +44,15 @@ enum class range_end { in, broken, refused, stopped, fatal };
 
 class split_run {
  public:
-  split_run(const split_job& job, split_progress& progress, int fd) : job_(job), progress_(progress), fd_(fd) {}
+  split_run(const split_job& job, split_progress& progress, int fd)
+      : job_(job), progress_(progress), fd_(fd) {}
 
   split_end run(const range_list& missing) {
     const range_list ranges = first_ranges(missing, job_.connections);
     waiting_.assign(ranges.begin(), ranges.end());
     in_ = job_.have;
-    const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(job_.connections, 1)), ranges.size());
+    const auto count =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(job_.connections, 1)), ranges.size());
     handles_.assign(count, nullptr);
     connections_left_ = static_cast<int>(count);
     std::vector<std::thread> threads;
@@ -146,16 +139,16 @@ class split_run {
       running_range* largest = nullptr;
       std::int64_t largest_left = 0;
       for (running_range& r : running_) {
-        const std::int64_t left = load(r.end) - r.reached();
+        const std::int64_t left = load_slot(r.end) - r.reached();
         if (left > largest_left) {
           largest = &r;
           largest_left = left;
         }
       }
       if (largest != nullptr && largest_left >= least_takeover) {
-        const std::int64_t end = load(largest->end);
+        const std::int64_t end = load_slot(largest->end);
         const std::int64_t cut = end - largest_left / 2;
-        store(largest->end, cut);
+        store_slot(largest->end, cut);
         running_range& taken = running_.emplace_back();
         taken.first = cut;
         taken.end = end;
@@ -173,7 +166,7 @@ class split_run {
       lock.unlock();
       const range_end end = fetch(slot, *r);
       lock.lock();
-      const std::int64_t reached = r->reached(), last = load(r->end);
+      const std::int64_t reached = r->reached(), last = load_slot(r->end);
       in_.push_back({r->first, reached});
       if (reached < last) waiting_.push_front({reached, last});  // another connection takes it over
       in_ = joined(std::move(in_));

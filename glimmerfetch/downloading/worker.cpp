@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "glimmerfetch/downloading/resume.h"
+#include "glimmerfetch/downloading/shared_slot.h"
 #include "glimmerfetch/downloading/split_transfer.h"
 #include "glimmerfetch/downloading/texts.h"
 #include "glimmerfetch/platform/files.h"
@@ -55,11 +56,6 @@ struct transfer_params {
   bool ended = false;
 };
 
-template <class T>
-T load(T& slot) {
-  return std::atomic_ref<T>(slot).load(std::memory_order_acquire);
-}
-
 int32_t percent_of(int64_t done, int64_t total) {
   return total > 0 ? static_cast<int32_t>(std::min<int64_t>(done, total) * 100 / total) : 0;
 }
@@ -68,9 +64,9 @@ int32_t percent_of(int64_t done, int64_t total) {
 struct one_connection {
   task_session& s;
   transfer_params& p;
-  int64_t done() { return load(p.done); }
-  int32_t percent() { return load(p.percent); }
-  int64_t kept() { return std::max<int64_t>(load(p.kept), 0); }
+  int64_t done() { return load_slot(p.done); }
+  int32_t percent() { return load_slot(p.percent); }
+  int64_t kept() { return std::max<int64_t>(load_slot(p.kept), 0); }
   void halt() { s.halt_requests(p.id); }
   std::mutex& end_guard() { return p.end_guard; }
   std::condition_variable& end_signal() { return p.end_signal; }
@@ -298,8 +294,8 @@ class worker {
     one_connection probe{s_, params};
     silent = watch(probe);
     wait_threads(std::move(slots));
-    figures_.done = load(params.done);
-    figures_.percent = load(params.percent);
+    figures_.done = load_slot(params.done);
+    figures_.percent = load_slot(params.percent);
 
     if (params.result == 0) return finished(total);
     if (s_.stop_asked(id_)) return {task_outcome::stopped, false};
@@ -334,7 +330,8 @@ class worker {
     split_params params;
     params.kept = bytes_of(have);
     params.progress.done.store(params.kept);
-    std::thread transfer([this, &job, &params] {
+    auto slots = new_thread_slots(1);
+    start_thread(*slots, 0, [this, &job, &params] {
       reached(s_, id_, worker_step::before_transfer);
       const split_end end = run_split_transfer(job, params.progress);
       const std::lock_guard lock(params.end_guard);
@@ -345,7 +342,7 @@ class worker {
     show(task_phase::transferring);
     several_connections probe{params, total};
     silent = watch(probe);
-    transfer.join();
+    wait_threads(std::move(slots));
     figures_.done = probe.done();
     figures_.percent = probe.percent();
     return params.result;
