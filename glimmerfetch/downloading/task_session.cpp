@@ -9,6 +9,7 @@
 
 #include "glimmerfetch/downloading/resume.h"
 #include "glimmerfetch/downloading/worker.h"
+#include "glimmerfetch/platform/cores.h"
 #include "kovel/Kv.h"
 
 namespace gf {
@@ -63,6 +64,7 @@ struct task_session::list_read {
   ListMake list;
   task_records rows;
   std::atomic<int32_t> count{0};
+  bool opened = false;
   bool complete = false;  // opened and read to its end
 };
 
@@ -252,7 +254,8 @@ std::optional<task_session::resumable> task_session::resumable_of(task_id id) co
   resumable found;
   const auto entry = download_list.find(record->video_id);
   if (entry && !entry->file_name.empty() && !entry->folder.empty()) {
-    const std::optional<resume_record> r = read_resume_record(entry->folder + "/" + entry->file_name);
+    const std::optional<resume_record> r =
+        read_resume_record(entry->folder.str() + "/" + entry->file_name.str());
     if (!r || r->video_id != record->video_id) return std::nullopt;
     found = {entry->folder, entry->file_name, r->stream_line};
   } else {
@@ -272,10 +275,13 @@ std::optional<task_session::resumable> task_session::resumable_of(task_id id) co
 }
 
 void task_session::read_list_ahead() {
-  read_ahead_ = std::async(std::launch::async, [path = list_path()] {
+  read_ahead_ = std::async(std::launch::async, [path = list_path(), caller = platform::current_core()] {
+    // Beside the window's thread, not taking turns with it on its core.
+    platform::move_off_core(caller);
     auto read = std::make_unique<list_read>();
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) return read;
+    read->opened = true;
     // Counted first, so that neither the index nor the rows grow (and copy) while they fill.
     const int32_t lines = count_lines(in);
     read->list.reserve(lines);
@@ -290,6 +296,7 @@ void task_session::read_list_ahead() {
 
 void task_session::load(int32_t maximum) {
   list_maximum.store(maximum);
+  bool unopened = false;
   if (read_ahead_.valid()) {
     const std::unique_ptr<list_read> read = read_ahead_.get();
     // Its task numbers start at 1: it stands in only for a load before any task.
@@ -299,9 +306,11 @@ void task_session::load(int32_t maximum) {
       task_count.store(read->count.load());
       return;
     }
+    unopened = !read->opened;
   }
   task_table.reserve(maximum);
-  download_list.reserve(maximum);
+  // An index made ready for thousands of entries is memory the first start (no list yet) never uses.
+  if (!unopened) download_list.reserve(maximum);
   download_list.load_list(list_path());
   load_task_rows(download_list, task_table, task_count);
 }

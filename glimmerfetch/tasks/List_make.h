@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "glimmerfetch/tasks/sparse_text.h"
 #include "glimmerfetch/tasks/task_table.h"
 
 namespace gf {
@@ -24,16 +25,17 @@ namespace gf {
 // walks of `entries` from overlapping; every operation takes it briefly, and nothing waits on `busy`.
 class ListMake {
  public:
-  // The small members last: thousands of entries are loaded at start-up, and padding between the strings
-  // would cost each of them.
+  // Thousands of entries are loaded at start-up, and each costs what this takes: the texts the list file
+  // holds are strings, those only a download of this run sets are sparse, and the small members come last
+  // so that no padding falls between the texts.
   struct _ {
     std::string video_id;
-    std::string file_name;
+    sparse_text file_name;
     std::string bytes;
-    std::string length_text;
-    std::string start_time;
-    std::string folder;
-    std::string finish_time;
+    sparse_text length_text;
+    sparse_text start_time;
+    sparse_text folder;
+    sparse_text finish_time;
     std::string title;
     int32_t percent = 0;
     bool this_run = false;  // made by a download of this run; only such entries reach the log page

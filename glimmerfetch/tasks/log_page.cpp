@@ -99,11 +99,11 @@ void append_escaped(std::string& out, std::string_view text) {
 void append_row(std::string& out, const ListMake::_& e, bool dark) {
   out += dark ? "<tr class=\"dark\">\n" : "<tr class=\"light\">\n";
   out += "<td width=\"200\" title=\"date\"><i> start: ";
-  append_escaped(out, e.start_time);
+  append_escaped(out, e.start_time.str());
   out += "</i></td>\n<td width=\"200\" class=\"author\"><a title=\"video length\" class=\"list\">";
-  append_escaped(out, e.length_text);
+  append_escaped(out, e.length_text.str());
   out += "</td>\n<td width=\"300\"><a class=\"list subject\">";
-  append_escaped(out, e.file_name);
+  append_escaped(out, e.file_name.str());
   out +=
       "</a> <span class=\"refs\"> <span class=\"head\" title=\"reserved\"></span></span></td>\n"
       "<td width=\"50\" class=\"link\">";
@@ -111,15 +111,15 @@ void append_row(std::string& out, const ListMake::_& e, bool dark) {
   out += "</td>\n<td width=\"50\" class=\"link\">";
   out += std::to_string(e.percent);
   out += "%</td>\n<td width=\"200\" class=\"link\">finish: ";
-  append_escaped(out, e.finish_time);
+  append_escaped(out, e.finish_time.str());
   out += "</td>\n<td width=\"70\" class=\"link\">";
   append_escaped(out, e.bytes);
   out += "</td>\n<td width=\"300\" class=\"link\">open it (<a href=\"";
-  append_escaped(out, e.folder);
+  append_escaped(out, e.folder.str());
   out += '/';
-  append_escaped(out, e.file_name);
+  append_escaped(out, e.file_name.str());
   out += "\">";
-  append_escaped(out, e.file_name);
+  append_escaped(out, e.file_name.str());
   out += "</a>)</td>\n</tr>";
 }
 

@@ -501,7 +501,7 @@ std::optional<QString> TGF_MainForm::file_of(task_id id) const {
   // known only when this run has since downloaded the same video to the end.
   const auto entry = session_.download_list.find(record->video_id);
   if (!entry || !entry->done || entry->folder.empty() || entry->file_name.empty()) return std::nullopt;
-  return qtext(entry->folder + "/" + entry->file_name);
+  return qtext(entry->folder.str() + "/" + entry->file_name.str());
 }
 
 std::optional<QString> TGF_MainForm::selected_file() {

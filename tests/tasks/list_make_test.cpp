@@ -44,6 +44,29 @@ TEST(AddEntry, SecondDownloadOfAVideoStartsAFreshEntry) {
   EXPECT_EQ(e.finish_time, "");
 }
 
+// Another thread reads a found entry while downloads change the list: it must be a copy of its own.
+TEST(Find, AFoundEntryKeepsItsValuesWhenTheListsEntryChangesOrGoes) {
+  ListMake list(&fixed_time);
+  list.add_entry("vid");
+  list.set_file("vid", "first.mp4", "/videos");
+  list.set_length_text("vid", "1:00");
+  const ListMake::_ found = list.find("vid").value();
+  ListMake::_ assigned;
+  assigned = found;
+
+  list.set_file("vid", "second.mp4", "");
+  list.set_length_text("vid", "");
+  list.remove_entry("vid");
+
+  for (const ListMake::_* e : {&found, static_cast<const ListMake::_*>(&assigned)}) {
+    EXPECT_EQ(e->file_name, "first.mp4");
+    EXPECT_EQ(e->folder, "/videos");
+    EXPECT_EQ(e->length_text, "1:00");
+    EXPECT_EQ(e->start_time, fixed_time());
+    EXPECT_TRUE(e->finish_time.empty());
+  }
+}
+
 TEST(AddEntry, StampsTheLocalTimeAsMonthDayYear) {
   ListMake list;
   list.add_entry("vid");
