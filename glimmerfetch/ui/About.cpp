@@ -2,10 +2,9 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
 #include <QUrl>
 
 #include "glimmerfetch/ui/dialog_support.h"
@@ -19,12 +18,15 @@ constexpr QSize banner_size(332, 159);
 
 // The banner drawn at the screen's pixel density, so it stays sharp on a scaled desktop.
 QPixmap banner(qreal ratio) {
-  QPixmap picture(banner_size * ratio);
+  // Through Qt's SVG image plugin: the SVG library is loaded when the box first opens, not with the program.
+  QImageReader reader(QStringLiteral(":/glimmerfetch/icons/banner.svg"), "svg");
+  reader.setScaledSize(banner_size * ratio);
+  QPixmap picture = QPixmap::fromImage(reader.read());
+  if (picture.isNull()) {
+    picture = QPixmap(banner_size * ratio);
+    picture.fill(Qt::transparent);
+  }
   picture.setDevicePixelRatio(ratio);
-  picture.fill(Qt::transparent);
-  QSvgRenderer renderer(QStringLiteral(":/glimmerfetch/icons/banner.svg"));
-  QPainter painter(&picture);
-  renderer.render(&painter, QRectF(QPointF(0, 0), banner_size));
   return picture;
 }
 

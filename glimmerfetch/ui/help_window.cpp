@@ -1,6 +1,7 @@
 #include "glimmerfetch/ui/help_window.h"
 
 #include <chm_lib.h>
+#include <dlfcn.h>
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -24,12 +25,44 @@ namespace {
 constexpr LONGUINT64 object_limit = 32 * 1024 * 1024;
 constexpr const char* scheme = "chm";
 
+// chmlib, loaded when a help file is first opened: most runs open none, and every library loaded with
+// the program lengthens its start.
+struct chm_library {
+  decltype(&::chm_open) open = nullptr;
+  decltype(&::chm_close) close = nullptr;
+  decltype(&::chm_resolve_object) resolve_object = nullptr;
+  decltype(&::chm_retrieve_object) retrieve_object = nullptr;
+  bool ready = false;
+
+  chm_library() {
+    void* library = ::dlopen("libchm.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return;
+    ready = resolve(library, "chm_open", open) && resolve(library, "chm_close", close) &&
+            resolve(library, "chm_resolve_object", resolve_object) &&
+            resolve(library, "chm_retrieve_object", retrieve_object);
+  }
+
+ private:
+  template <class F>
+  static bool resolve(void* library, const char* name, F& slot) {
+    slot = reinterpret_cast<F>(::dlsym(library, name));
+    return slot != nullptr;
+  }
+};
+
+// None when chmlib is missing: the help file then cannot be opened, as when it is damaged.
+const chm_library* chm() {
+  static const chm_library library;
+  return library.ready ? &library : nullptr;
+}
+
 std::optional<QByteArray> read_object(chmFile* handle, const std::string& path) {
+  const chm_library& lib = *chm();  // loaded: the handle came from it
   chmUnitInfo unit{};
-  if (chm_resolve_object(handle, path.c_str(), &unit) != CHM_RESOLVE_SUCCESS) return std::nullopt;
+  if (lib.resolve_object(handle, path.c_str(), &unit) != CHM_RESOLVE_SUCCESS) return std::nullopt;
   if (unit.length > object_limit) return std::nullopt;
   QByteArray bytes(static_cast<qsizetype>(unit.length), '\0');
-  const LONGINT64 got = chm_retrieve_object(handle, &unit, reinterpret_cast<unsigned char*>(bytes.data()), 0,
+  const LONGINT64 got = lib.retrieve_object(handle, &unit, reinterpret_cast<unsigned char*>(bytes.data()), 0,
                                             static_cast<LONGINT64>(unit.length));
   if (got != static_cast<LONGINT64>(unit.length)) return std::nullopt;
   return bytes;
@@ -42,7 +75,9 @@ std::string inner_path(const std::string& local) {
 }  // namespace
 
 std::unique_ptr<help_file> help_file::open(const QString& path) {
-  chmFile* handle = chm_open(QFile::encodeName(path).constData());
+  const chm_library* lib = chm();
+  if (lib == nullptr) return nullptr;
+  chmFile* handle = lib->open(QFile::encodeName(path).constData());
   if (handle == nullptr) return nullptr;
   std::unique_ptr<help_file> file(new help_file(handle));
   if (const auto system = read_object(handle, "/#SYSTEM"))
@@ -59,7 +94,7 @@ std::unique_ptr<help_file> help_file::open(const QString& path) {
 }
 
 help_file::~help_file() {
-  chm_close(handle_);
+  chm()->close(handle_);
 }
 
 std::optional<QByteArray> help_file::read(const QString& inner) const {

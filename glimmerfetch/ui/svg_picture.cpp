@@ -4,13 +4,13 @@
 #include <QFile>
 #include <QIconEngine>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOption>
-#include <QSvgRenderer>
 #include <cstring>
-#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,7 +29,9 @@ std::vector<const drawn_picture*> drawn_of(const QString& name) {
 }
 
 // Draws as Qt's own SVG icon engine does: the picture fitted into the size asked for, keeping its
-// proportions, and the style's disabled or selected look made from the normal one.
+// proportions, and the style's disabled or selected look made from the normal one. A size not drawn at
+// build time is read through Qt's SVG image plugin, so the SVG library is loaded only then and not with
+// the program.
 class svg_engine final : public QIconEngine {
  public:
   svg_engine(QString file, std::vector<const drawn_picture*> prepared)
@@ -37,7 +39,7 @@ class svg_engine final : public QIconEngine {
 
   QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
     QSize fitted = prepared_.empty()
-                       ? renderer().defaultSize()
+                       ? default_size()
                        : QSize(prepared_.front()->default_width, prepared_.front()->default_height);
     if (fitted.isEmpty()) return size;
     fitted.scale(size, Qt::KeepAspectRatio);
@@ -80,22 +82,24 @@ class svg_engine final : public QIconEngine {
       if (QSize(p->width, p->height) == fitted)
         return QImage(reinterpret_cast<const uchar*>(p->pixels), p->width, p->height,
                       QImage::Format_ARGB32_Premultiplied);
-    QImage image(fitted, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    renderer().render(&painter);
-    painter.end();
-    return image;
+    QImageReader reader(file_, "svg");
+    reader.setScaledSize(fitted);
+    QImage image = reader.read();
+    if (image.isNull()) {
+      image = QImage(fitted, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+    }
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   }
 
-  QSvgRenderer& renderer() {
-    if (!renderer_) renderer_ = std::make_unique<QSvgRenderer>(file_);
-    return *renderer_;
+  QSize default_size() {
+    if (!default_size_) default_size_ = QImageReader(file_, "svg").size();
+    return *default_size_;
   }
 
   QString file_;
   std::vector<const drawn_picture*> prepared_;  // drawn at build time
-  std::unique_ptr<QSvgRenderer> renderer_;
+  std::optional<QSize> default_size_;
   std::vector<drawn> drawn_;  // a few sizes and modes per icon
 };
 

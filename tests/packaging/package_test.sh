@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package: cpack builds it, its files unpack into place, the program finds libkovel.so beside
-# it, its dependencies come from shlibdeps plus libcurl4 (loaded at run time), xdg-utils and Qt's
-# translations, the desktop file and the AppStream metadata validate, the package, its changelog, the
+# it, its dependencies come from shlibdeps plus what it loads at run time (libcurl4, chmlib, Qt's SVG
+# image plugin), xdg-utils and Qt's translations, the desktop file and the AppStream metadata validate, the package, its changelog, the
 # metadata and --version tell the same release, and the packaged launcher starts the packaged program
 # and it finds its translations.
 # Usage: package_test.sh BUILD_DIR VERSION DATE
@@ -27,7 +27,7 @@ expect "libkovel.so found beside the program" \
   grep -qF "libkovel.so => $usr/libexec/glimmerfetch/libkovel.so" <(ldd "$usr/libexec/glimmerfetch/glimmerfetch")
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libcurl4 libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n libchm1 xdg-utils; do
+for package in libcurl4 libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n libchm1 libqt6svg6 xdg-utils; do
   expect "depends on $package" grep -q "\b$package\b" <<<"$depends"
 done
 expect_equal "recommends nothing (help has its own window)" "$(dpkg-deb -f "$deb" Recommends)" ""
