@@ -304,17 +304,20 @@ void TGF_MainForm::build_grid() {
 void TGF_MainForm::fit_columns(int largest_number) {
   // SN 30, Title 400, Status 50, Bytes 80, widened where this desktop's font needs more room for the
   // largest task number and the longest status and size texts; the title gives up what that and the
-  // vertical scroll bar take.
-  const QFontMetrics metrics(AdvStringGrid1->font());
-  const int padding = 12;
-  const int sn = std::max(30, metrics.horizontalAdvance(QString::number(largest_number)) + padding);
-  int status = 50;
-  for (const char* text : {"Time out", "Done", "Fail", queued_text, retry_text})
-    status = std::max(status, metrics.horizontalAdvance(shown_text(text)) + padding);
-  const int bytes = std::max(80, metrics.horizontalAdvance("2047.99 MB") + padding);
+  // vertical scroll bar take. An empty grid shows none of those texts, and measuring them would load
+  // their glyphs at start-up: its first task measures them.
+  int sn = 30, status = 50, bytes = 80;
+  if (largest_number > 0) {
+    const QFontMetrics metrics(AdvStringGrid1->font());
+    const int padding = 12;
+    sn = std::max(sn, metrics.horizontalAdvance(QString::number(largest_number)) + padding);
+    for (const char* text : {"Time out", "Done", "Fail", queued_text, retry_text})
+      status = std::max(status, metrics.horizontalAdvance(shown_text(text)) + padding);
+    bytes = std::max(bytes, metrics.horizontalAdvance("2047.99 MB") + padding);
+  }
   const int scroll_bar = AdvStringGrid1->verticalScrollBar()->sizeHint().width();
   const int available = AdvStringGrid1->width() - 2 * AdvStringGrid1->frameWidth() - scroll_bar;
-  if (AdvStringGrid1->columnWidth(task_model::sn_column) == sn) return;
+  // The header lays the columns out again only for a width that changes.
   AdvStringGrid1->setColumnWidth(task_model::sn_column, sn);
   AdvStringGrid1->setColumnWidth(task_model::title_column, std::min(400, available - sn - status - bytes));
   AdvStringGrid1->setColumnWidth(task_model::status_column, status);

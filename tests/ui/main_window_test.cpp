@@ -543,6 +543,16 @@ TEST_F(MainWindowTest, TheSnColumnWidensToTheLargestTaskNumber) {
   EXPECT_LE(sum + grid().verticalScrollBar()->sizeHint().width(), grid().width());
 }
 
+// An empty grid measures nothing; once rows show, every status and size text fits its column.
+TEST_F(MainWindowTest, StatusAndSizeColumnsFitTheirLongestTextsOnceTasksShow) {
+  write_file(path("glimmerfetch.lst"), three_entries);
+  start();
+  const QFontMetrics metrics(grid().font());
+  for (const char* text : {"Time out", "Done", "Fail", "Queued", "Retry"})
+    EXPECT_GE(grid().columnWidth(2), metrics.horizontalAdvance(text) + 6) << text;
+  EXPECT_GE(grid().columnWidth(3), metrics.horizontalAdvance("2047.99 MB") + 6);
+}
+
 // A task ending while the window is in the background is told to the desktop, unless the user stopped
 // it; in the foreground the row says enough.
 TEST_F(MainWindowTest, ATaskEndingInTheBackgroundIsToldToTheDesktop) {
