@@ -64,8 +64,7 @@ struct task_session::list_read {
   ListMake list;
   task_records rows;
   std::atomic<int32_t> count{0};
-  bool opened = false;
-  bool complete = false;  // opened and read to its end
+  bool complete = false;  // read to its end
 };
 
 std::string file_in_use_message(const std::string& path) {
@@ -275,28 +274,31 @@ std::optional<task_session::resumable> task_session::resumable_of(task_id id) co
 }
 
 void task_session::read_list_ahead() {
-  read_ahead_ = std::async(std::launch::async, [path = list_path(), caller = platform::current_core()] {
-    // Beside the window's thread, not taking turns with it on its core.
-    platform::move_off_core(caller);
-    auto read = std::make_unique<list_read>();
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) return read;
-    read->opened = true;
-    // Counted first, so that neither the index nor the rows grow (and copy) while they fill.
-    const int32_t lines = count_lines(in);
-    read->list.reserve(lines);
-    read->rows.reserve(lines);
-    if (read->list.load_list(in) == 1) {
-      load_task_rows(read->list, read->rows, read->count);
-      read->complete = true;
-    }
-    return read;
-  });
+  // Opened here: a first start has no list yet, and a thread only to find that out costs more.
+  std::ifstream in(list_path(), std::ios::binary);
+  if (!in.is_open()) {
+    list_unopened_ = true;
+    return;
+  }
+  read_ahead_ =
+      std::async(std::launch::async, [in = std::move(in), caller = platform::current_core()]() mutable {
+        // Beside the window's thread, not taking turns with it on its core.
+        platform::move_off_core(caller);
+        auto read = std::make_unique<list_read>();
+        // Counted first, so that neither the index nor the rows grow (and copy) while they fill.
+        const int32_t lines = count_lines(in);
+        read->list.reserve(lines);
+        read->rows.reserve(lines);
+        if (read->list.load_list(in) == 1) {
+          load_task_rows(read->list, read->rows, read->count);
+          read->complete = true;
+        }
+        return read;
+      });
 }
 
 void task_session::load(int32_t maximum) {
   list_maximum.store(maximum);
-  bool unopened = false;
   if (read_ahead_.valid()) {
     const std::unique_ptr<list_read> read = read_ahead_.get();
     // Its task numbers start at 1: it stands in only for a load before any task.
@@ -306,11 +308,10 @@ void task_session::load(int32_t maximum) {
       task_count.store(read->count.load());
       return;
     }
-    unopened = !read->opened;
   }
   task_table.reserve(maximum);
   // An index made ready for thousands of entries is memory the first start (no list yet) never uses.
-  if (!unopened) download_list.reserve(maximum);
+  if (!list_unopened_) download_list.reserve(maximum);
   download_list.load_list(list_path());
   load_task_rows(download_list, task_table, task_count);
 }

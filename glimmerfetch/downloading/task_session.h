@@ -168,6 +168,7 @@ class task_session {
 
   struct list_read;
   std::future<std::unique_ptr<list_read>> read_ahead_;
+  bool list_unopened_ = false;  // read_list_ahead() found no list file it could open
 
   worker_set workers_;  // last: its destructor waits for the workers, which use the members above
 };
