@@ -119,6 +119,15 @@ int run(QApplication& app, gf::ui::single_instance& instance, gf::runtime_settin
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A long list is read on another core while Qt starts and the windows are made. Nothing on a bare
+  // command line can end the start before the windows, so such a start reads from its first moment (a
+  // thread takes a millisecond or more to begin here); one with arguments may answer --help or hand an
+  // address over, and reads once the folder is its own.
+  gf::runtime_settings settings;
+  gf::task_session session(settings, working_folder());
+  const bool bare_command_line = argc == 1;
+  if (bare_command_line) session.read_list_ahead();
+
   gf::ui::single_instance instance(QString::fromStdString(working_folder()));
   QString address;
   {
@@ -128,11 +137,7 @@ int main(int argc, char** argv) {
     address = read_command_line(core);
     if (!instance.claim()) return hand_over(instance, address);
   }
-
-  // The folder is ours: a long list is read on another core while Qt starts and the windows are made.
-  gf::runtime_settings settings;
-  gf::task_session session(settings, working_folder());
-  session.read_list_ahead();
+  if (!bare_command_line) session.read_list_ahead();
 
   QApplication app(argc, argv);
   name_application();

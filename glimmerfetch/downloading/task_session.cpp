@@ -10,6 +10,7 @@
 #include "glimmerfetch/downloading/resume.h"
 #include "glimmerfetch/downloading/worker.h"
 #include "glimmerfetch/platform/cores.h"
+#include "glimmerfetch/platform/files.h"
 #include "kovel/Kv.h"
 
 namespace gf {
@@ -274,6 +275,9 @@ std::optional<task_session::resumable> task_session::resumable_of(task_id id) co
 }
 
 void task_session::read_list_ahead() {
+  // Looked at before it is opened: a save that renames a new list in between leaves the two apart, and
+  // load() then reads the list again.
+  read_identity_ = platform::identity_of(list_path());
   // Opened here: a first start has no list yet, and a thread only to find that out costs more.
   std::ifstream in(list_path(), std::ios::binary);
   if (!in.is_open()) {
@@ -301,8 +305,10 @@ void task_session::load(int32_t maximum) {
   list_maximum.store(maximum);
   if (read_ahead_.valid()) {
     const std::unique_ptr<list_read> read = read_ahead_.get();
-    // Its task numbers start at 1: it stands in only for a load before any task.
-    if (read->complete && task_count.load() == 0 && download_list.size() == 0) {
+    // Its task numbers start at 1: it stands in only for a load before any task. Read before the folder
+    // may have been this program's, it stands in only for the list file still there.
+    if (read->complete && task_count.load() == 0 && download_list.size() == 0 &&
+        platform::identity_of(list_path()) == read_identity_) {
       download_list.take_over(read->list);
       task_table.take_over(read->rows);
       task_count.store(read->count.load());

@@ -22,6 +22,7 @@
 #include "glimmerfetch/downloading/Thread.h"
 #include "glimmerfetch/downloading/task.h"
 #include "glimmerfetch/downloading/task_desktop.h"
+#include "glimmerfetch/platform/files.h"
 #include "glimmerfetch/tasks/List_make.h"
 
 struct kv_handle;
@@ -87,8 +88,9 @@ class task_session {
   std::optional<resumable> resumable_of(task_id id) const;
 
   // Reads the list file and makes its rows on a thread of their own, so that the window is built
-  // meanwhile; load() waits for them and takes them over. Only reads: a list file that is missing or
-  // cannot be read is left to load().
+  // meanwhile; load() waits for them and takes them over. Only reads, and may be called before the folder
+  // is the program's: a list file that is missing or cannot be read is left to load(), and so is one that
+  // another program's save has replaced since.
   void read_list_ahead();
   // Loads the list file and makes a row per entry; the list file is saved at each task end from now on.
   void load(int32_t list_maximum);
@@ -169,6 +171,7 @@ class task_session {
   struct list_read;
   std::future<std::unique_ptr<list_read>> read_ahead_;
   bool list_unopened_ = false;  // read_list_ahead() found no list file it could open
+  std::optional<platform::file_identity> read_identity_;  // the list file read_list_ahead() read
 
   worker_set workers_;  // last: its destructor waits for the workers, which use the members above
 };

@@ -1,7 +1,9 @@
 // Saving the program's own files.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,18 @@ namespace gf::platform {
 // temporary file beside it is written, flushed to disk and renamed over it, keeping the old file's
 // permissions. False when any step fails; the old file is then untouched and no temporary file stays.
 bool write_file_atomically(const std::string& path, std::string_view bytes);
+
+// Which file a path names at a moment: a save replaces a file by renaming a new one over it, and the
+// new one differs in identity even where its size and time are the same.
+struct file_identity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_ns = 0;
+  friend bool operator==(const file_identity&, const file_identity&) = default;
+};
+// None when nothing is there (or it cannot be looked at).
+std::optional<file_identity> identity_of(const std::string& path);
 
 // Removes what saves cut short by a crash left in `folder`: temporary files "<name>.tmp-<pid>-<n>" of
 // the given names whose process has ended (a killed process that its parent has not waited for yet

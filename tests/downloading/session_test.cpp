@@ -9,6 +9,7 @@
 
 #include "glimmerfetch/downloading/resume.h"
 #include "glimmerfetch/downloading/worker.h"
+#include "glimmerfetch/platform/files.h"
 #include "tests/downloading/download_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tools/loopback/pattern.h"
@@ -365,6 +366,22 @@ TEST_F(ListReadAhead, GivesWhatALoadWithoutItGives) {
   EXPECT_EQ(read_file(path("glimmerfetch.lst")),
             "bbbbbbbbbbb/A/title/with/slashes/fail/2 Bytes\naaaaaaaaaaa/First again/fail/3.00 MB\n"
             "ccccccccccc/No line feed/done/4.00 MB\n");
+}
+
+// Read ahead before the folder was this program's, the list may since have been saved by the program
+// that held the folder: what loads is the list file as it is by then.
+TEST_F(ListReadAhead, AListSavedAfterReadingAheadIsReadAgain) {
+  write_file(path("glimmerfetch.lst"), "aaaaaaaaaaa/Old/done/1.00 MB\n");
+  runtime_settings settings;
+  task_session s(settings, folder);
+  s.read_list_ahead();
+  // Time for the reader to be done with the old file; the new one must load either way.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(platform::write_file_atomically(path("glimmerfetch.lst"), "bbbbbbbbbbb/New/fail/2.00 MB\n"));
+  s.load(100);
+  ASSERT_EQ(s.task_table.row_count(), 1);
+  EXPECT_EQ(s.task_table.record_at_row(1)->title, "New");
+  EXPECT_FALSE(s.download_list.find("aaaaaaaaaaa").has_value());
 }
 
 // Reading ahead only reads: a missing list file is made by load(), and one that cannot be read is still
