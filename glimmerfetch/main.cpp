@@ -119,10 +119,10 @@ int run(QApplication& app, gf::ui::single_instance& instance, gf::runtime_settin
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A long list is read on another core while Qt starts and the windows are made. Nothing on a bare
-  // command line can end the start before the windows, so such a start reads from its first moment (a
-  // thread takes a millisecond or more to begin here); one with arguments may answer --help or hand an
-  // address over, and reads once the folder is its own.
+  // A long list is read on another core while Qt starts and the windows are made, from the first moment
+  // where the command line is bare (a thread takes a millisecond or more to begin here). Arguments may end
+  // the start in Qt's own exit (--help, a refused option) with the reader at work, so such a start reads
+  // once the folder is its own. Either way load() takes only a list file that is still the one read.
   gf::runtime_settings settings;
   gf::task_session session(settings, working_folder());
   const bool bare_command_line = argc == 1;
