@@ -50,8 +50,10 @@ def start(folder, env):
 
 
 def second_start(folder, env, address):
+    """address None: a bare command line, which reads the list before it knows whether the folder is free."""
     began = time.monotonic()
-    done = subprocess.run([program, address], cwd=folder, env=env, capture_output=True, timeout=10)
+    command = [program] if address is None else [program, address]
+    done = subprocess.run(command, cwd=folder, env=env, capture_output=True, timeout=10)
     return done, time.monotonic() - began
 
 
@@ -82,6 +84,13 @@ def main():
             failures.append(f"the first program ended ({first.returncode}) when the address arrived")
         if snapshot(one) != before:
             failures.append("the folder's files changed during the hand-over")
+
+        done, took = second_start(one, env, None)
+        if done.returncode != 0 or took > 2 or done.stdout or done.stderr:
+            failures.append(f"a second start with a bare command line: status {done.returncode} after {took:.2f} s, "
+                            f"printed {done.stdout + done.stderr!r}")
+        if first.poll() is not None or snapshot(one) != before:
+            failures.append("a second start with a bare command line ended the first or changed the folder")
 
         elsewhere = start(other, env)
         running.append(elsewhere)

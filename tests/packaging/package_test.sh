@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package: cpack builds it, its files unpack into place, the program finds libkovel.so beside
 # it, its dependencies come from shlibdeps plus what it loads at run time (libcurl4, chmlib, Qt's SVG
-# image plugin), xdg-utils and Qt's translations, the desktop file and the AppStream metadata validate, the package, its changelog, the
-# metadata and --version tell the same release, and the packaged launcher starts the packaged program
-# and it finds its translations.
+# image plugin), xdg-utils and Qt's translations, the desktop file and the AppStream metadata validate,
+# the package, its changelog, the metadata and --version tell the same release, and the packaged launcher
+# starts the packaged program and it finds its translations.
 # Usage: package_test.sh BUILD_DIR VERSION DATE
 source "$(dirname "$0")/check.sh"
 build=$1 version=$2 date=$3
