@@ -11,6 +11,7 @@
 #include "glimmerfetch/downloading/worker.h"
 #include "glimmerfetch/platform/cores.h"
 #include "glimmerfetch/platform/files.h"
+#include "glimmerfetch/platform/heap.h"
 #include "kovel/Kv.h"
 
 namespace gf {
@@ -284,8 +285,12 @@ void task_session::read_list_ahead() {
     list_unopened_ = true;
     return;
   }
+  // The read list takes about four times the file's size in small blocks; twice that leaves room to spare.
+  const std::size_t room =
+      read_identity_ ? 8 * static_cast<std::size_t>(std::max<int64_t>(read_identity_->size, 0)) : 0;
   read_ahead_ =
-      std::async(std::launch::async, [in = std::move(in), caller = platform::current_core()]() mutable {
+      std::async(std::launch::async, [in = std::move(in), caller = platform::current_core(), room]() mutable {
+        platform::reserve_thread_heap(room);
         // Beside the window's thread, not taking turns with it on its core.
         platform::move_off_core(caller);
         auto read = std::make_unique<list_read>();
