@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIconEngine>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionFrame>
@@ -119,7 +121,43 @@ QString base_style_name(const QStyle& style) {
   return proxy ? base_style_name(*proxy->baseStyle()) : style.name();
 }
 
-startup_style::startup_style() : QProxyStyle(QStyleFactory::create(base_style_name(*QApplication::style()))) {}
+startup_style::startup_style() : QProxyStyle(QStyleFactory::create(base_style_name(*QApplication::style()))) {
+  fusion_ = baseStyle()->name().compare("fusion", Qt::CaseInsensitive) == 0;
+}
+
+// Qt's raster engine hands a fill or line of more than 95 pixel rows to its thread pool and waits for it;
+// Fusion's scroll bar is drawn in such fills, and on a small machine the hand-overs cost more than the
+// drawing. Drawn band by band into small pictures, the same pixels (Fusion paints every pixel of the bar
+// opaque) come from the window's thread alone.
+void startup_style::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                       QPainter* painter, const QWidget* widget) const {
+  const qreal ratio = painter->device()->devicePixelRatio();
+  const bool plain_painter = painter->paintEngine()->type() == QPaintEngine::Raster &&
+                             painter->transform().isIdentity() && painter->opacity() == 1.0 &&
+                             painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+                             ratio == std::round(ratio);
+  if (control != CC_ScrollBar || !fusion_ || !plain_painter || option->rect.height() <= band_rows) {
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    return;
+  }
+  const QRect whole = option->rect;
+  for (int top = whole.top(); top <= whole.bottom(); top += band_rows) {
+    const QRect band(whole.left(), top, whole.width(), std::min(band_rows, whole.bottom() + 1 - top));
+    if (painter->hasClipping() && !painter->clipBoundingRect().intersects(band)) continue;
+    QImage picture(band.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter in_band(&picture);
+    in_band.setRenderHints(painter->renderHints());
+    in_band.setPen(painter->pen());
+    in_band.setBrush(painter->brush());
+    in_band.setFont(painter->font());
+    in_band.translate(-band.topLeft());
+    QProxyStyle::drawComplexControl(control, option, &in_band, widget);
+    in_band.end();
+    painter->drawImage(band.topLeft(), picture);
+  }
+}
 
 QIcon startup_style::standardIcon(StandardPixmap which, const QStyleOption* option,
                                   const QWidget* widget) const {

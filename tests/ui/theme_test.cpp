@@ -11,11 +11,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QTest>
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "glimmerfetch/downloading/task_desktop.h"
@@ -252,8 +256,8 @@ TEST_F(ThemeTest, NothingIsClippedWithA14PointFont) {
 TEST(StartupStyleTest, OverflowArrowsAreTheDesktopsOwn) {
   const startup_style style;
   const QStyle& desktop = *style.baseStyle();
-  for (const auto which : {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton,
-                           QStyle::SP_DialogOkButton}) {
+  for (const auto which : {QStyle::SP_ToolBarHorizontalExtensionButton,
+                           QStyle::SP_ToolBarVerticalExtensionButton, QStyle::SP_DialogOkButton}) {
     for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
       QStyleOption option;
       option.direction = direction;
@@ -264,11 +268,92 @@ TEST(StartupStyleTest, OverflowArrowsAreTheDesktopsOwn) {
       for (const int size : {8, 16, 32}) {
         SCOPED_TRACE(testing::Message() << which << ' ' << direction << ' ' << size);
         EXPECT_EQ(late.pixmap(QSize(size, size)).toImage(), own.pixmap(QSize(size, size)).toImage());
-        EXPECT_EQ(late.pixmap(QSize(size, size), 2.0).toImage(), own.pixmap(QSize(size, size), 2.0).toImage());
+        EXPECT_EQ(late.pixmap(QSize(size, size), 2.0).toImage(),
+                  own.pixmap(QSize(size, size), 2.0).toImage());
       }
     }
   }
   EXPECT_EQ(base_style_name(style), QApplication::style()->name());
+}
+
+// A scroll bar whose drawing options the test can read, hovered or pressed parts included.
+class option_bar : public QScrollBar {
+ public:
+  using QScrollBar::QScrollBar;
+  QStyleOptionSlider option() const {
+    QStyleOptionSlider o;
+    initStyleOption(&o);
+    o.subControls = QStyle::SC_All;
+    return o;
+  }
+};
+
+// `style` drawing the bar over a coloured background, as a window's backing store holds one.
+QImage drawn_bar(const QStyle& style, const QStyleOptionSlider& option, const QWidget& bar, qreal ratio) {
+  QImage image(option.rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(QColor(200, 30, 160));
+  QPainter painter(&image);
+  style.drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, &bar);
+  return image;
+}
+
+// A tall bar is drawn in bands of rows: every state the program's bars take must keep the desktop's
+// pixels, where bands meet too.
+TEST(StartupStyleTest, ScrollBarsKeepTheDesktopsPixels) {
+  const startup_style style;
+  const QStyle& desktop = *style.baseStyle();
+  const struct {
+    const char* name;
+    Qt::Orientation orientation;
+    QSize size;
+    int maximum;  // 0: nothing to scroll
+    int value;
+  } bars[] = {
+      {"the grid's, a long list", Qt::Vertical, {17, 401}, 10000, 5000},
+      {"the grid's, nothing to scroll", Qt::Vertical, {17, 401}, 0, 0},
+      {"at the end, bands of whole rows", Qt::Vertical, {17, 256}, 100, 100},
+      {"shorter than a band", Qt::Vertical, {17, 40}, 100, 50},
+      {"horizontal", Qt::Horizontal, {333, 17}, 100, 50},
+  };
+  const struct {
+    const char* name;
+    QStyle::SubControls active;
+    QStyle::State extra;
+  } states[] = {
+      {"at rest", QStyle::SC_None, {}},
+      {"slider hovered", QStyle::SC_ScrollBarSlider, QStyle::State_MouseOver},
+      {"slider dragged", QStyle::SC_ScrollBarSlider, QStyle::State_Sunken},
+      {"arrow pressed", QStyle::SC_ScrollBarAddLine, QStyle::State_Sunken},
+  };
+  QPalette dark = QApplication::palette();
+  dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+  dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+  dark.setColor(QPalette::WindowText, Qt::white);
+  for (const auto& b : bars) {
+    option_bar bar(b.orientation);
+    bar.resize(b.size);
+    bar.setRange(0, b.maximum);
+    bar.setPageStep(20);
+    bar.setValue(b.value);
+    for (const bool enabled : {true, false}) {
+      bar.setEnabled(enabled);
+      for (const auto& [palette_name, palette] :
+           {std::pair{"light", QApplication::palette()}, std::pair{"dark", dark}}) {
+        bar.setPalette(palette);
+        for (const auto& s : states) {
+          QStyleOptionSlider option = bar.option();
+          option.activeSubControls = s.active;
+          option.state |= s.extra;
+          for (const qreal ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << b.name << ", " << s.name << (enabled ? "" : ", disabled")
+                                            << ", " << palette_name << ", density " << ratio);
+            EXPECT_TRUE(drawn_bar(style, option, bar, ratio) == drawn_bar(desktop, option, bar, ratio));
+          }
+        }
+      }
+    }
+  }
 }
 
 // Families the system lacks are left out, and the face drawn stays the one the full list resolves to.
