@@ -2,6 +2,7 @@
 // a stop in every phase, and resuming in one step.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -228,6 +229,11 @@ TEST_F(SessionTest, RefusalsFullDisksAndTheUsersStopAreNeverRetried) {
   file_name_ = "stopped.webm";
   const task_id stopped = add("stall500000");
   ASSERT_TRUE(wait_until_running(stopped));
+  // Stopped once the stream is asked for (the task is transferring a little before its request arrives),
+  // so that a retry would show as a third request.
+  for (int i = 0; i < 500 && service_.stream_ranges("stall500000").size() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(service_.stream_ranges("stall500000").size(), 2u);
   ASSERT_TRUE(session_->stop(stopped));
   ASSERT_TRUE(ended(stopped));
   EXPECT_EQ(outcome_of(stopped), task_outcome::stopped);
