@@ -132,10 +132,11 @@ startup_style::startup_style() : QProxyStyle(QStyleFactory::create(base_style_na
 void startup_style::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                        QPainter* painter, const QWidget* widget) const {
   const qreal ratio = painter->device()->devicePixelRatio();
+  // A painter's own clip is not one Fusion keeps to (it sets its own), so a clipped painter draws as before.
   const bool plain_painter = painter->paintEngine()->type() == QPaintEngine::Raster &&
                              painter->transform().isIdentity() && painter->opacity() == 1.0 &&
                              painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
-                             ratio == std::round(ratio);
+                             !painter->hasClipping() && ratio == std::round(ratio);
   if (control != CC_ScrollBar || !fusion_ || !plain_painter || option->rect.height() <= band_rows) {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
     return;
@@ -143,7 +144,6 @@ void startup_style::drawComplexControl(ComplexControl control, const QStyleOptio
   const QRect whole = option->rect;
   for (int top = whole.top(); top <= whole.bottom(); top += band_rows) {
     const QRect band(whole.left(), top, whole.width(), std::min(band_rows, whole.bottom() + 1 - top));
-    if (painter->hasClipping() && !painter->clipBoundingRect().intersects(band)) continue;
     QImage picture(band.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);

@@ -298,6 +298,17 @@ QImage drawn_bar(const QStyle& style, const QStyleOptionSlider& option, const QW
   return image;
 }
 
+// `style` drawing the bar as above, through a painter clipped to `clip`.
+QImage drawn_bar_clipped(const QStyle& style, const QStyleOptionSlider& option, const QWidget& bar,
+                         const QRect& clip) {
+  QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(QColor(200, 30, 160));
+  QPainter painter(&image);
+  painter.setClipRect(clip);
+  style.drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, &bar);
+  return image;
+}
+
 // A tall bar is drawn in bands of rows: every state the program's bars take must keep the desktop's
 // pixels, where bands meet too.
 TEST(StartupStyleTest, ScrollBarsKeepTheDesktopsPixels) {
@@ -353,6 +364,16 @@ TEST(StartupStyleTest, ScrollBarsKeepTheDesktopsPixels) {
         }
       }
     }
+  }
+  // Through a painter with a clip of its own, which Fusion does not keep to: still the desktop's pixels.
+  option_bar bar(Qt::Vertical);
+  bar.resize(17, 401);
+  bar.setRange(0, 10000);
+  bar.setValue(5000);
+  for (const QRect clip : {QRect(0, 50, 17, 100), QRect(0, 300, 17, 200), QRect(0, 500, 17, 10)}) {
+    SCOPED_TRACE(testing::Message() << "clipped to rows " << clip.top() << " to " << clip.bottom());
+    EXPECT_TRUE(drawn_bar_clipped(style, bar.option(), bar, clip) ==
+                drawn_bar_clipped(desktop, bar.option(), bar, clip));
   }
 }
 
