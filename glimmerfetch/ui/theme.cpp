@@ -7,6 +7,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
 #include <algorithm>
@@ -125,38 +126,98 @@ startup_style::startup_style() : QProxyStyle(QStyleFactory::create(base_style_na
   fusion_ = baseStyle()->name().compare("fusion", Qt::CaseInsensitive) == 0;
 }
 
-// Qt's raster engine hands a fill or line of more than 95 pixel rows to its thread pool and waits for it;
-// Fusion's scroll bar is drawn in such fills, and on a small machine the hand-overs cost more than the
-// drawing. Drawn band by band into small pictures, the same pixels (Fusion paints every pixel of the bar
-// opaque) come from the window's thread alone.
+namespace {
+
+// Qt's raster engine hands a fill or line of more than 95 pixel rows (a line counts a row per pixel) to
+// its thread pool and waits for it; on a small machine the hand-overs cost more than the drawing, and the
+// pool's threads are started for them. Fusion draws its scroll bar in such fills and a header section's
+// top line as such a line. Drawn band by band into small pictures, the same pixels come from the
+// window's thread alone.
+
+// Whether `painter` puts a picture's pixels where a style would put its own.
+bool draws_bands_alike(const QPainter& painter) {
+  const qreal ratio = painter.device()->devicePixelRatio();
+  return painter.paintEngine()->type() == QPaintEngine::Raster && painter.transform().isIdentity() &&
+         painter.opacity() == 1.0 && painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+         ratio == std::round(ratio);
+}
+
+// A band's size in the painter's own pixels: band_pixels device pixels, but never fewer than 8.
+int band_size(const QPainter& painter) {
+  const int ratio = static_cast<int>(painter.device()->devicePixelRatio());
+  return std::max(8, startup_style::band_pixels / std::max(1, ratio));
+}
+
+// Runs draw(band painter) into a picture of `band`, with the painter's state, and puts it in place.
+template <class Draw>
+void draw_band(QPainter& painter, const QRect& band, Draw draw) {
+  const qreal ratio = painter.device()->devicePixelRatio();
+  QImage picture(band.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  QPainter in_band(&picture);
+  in_band.setRenderHints(painter.renderHints());
+  in_band.setPen(painter.pen());
+  in_band.setBrush(painter.brush());
+  in_band.setFont(painter.font());
+  in_band.translate(-band.topLeft());
+  draw(&in_band);
+  in_band.end();
+  painter.drawImage(band.topLeft(), picture);
+}
+
+// A horizontal section whose face Fusion draws as a picture with every pixel opaque (as the palette's
+// button and window colours are), then its closing lines at the right edge.
+bool opaque_section(const QStyleOptionHeader& section) {
+  const QPalette& p = section.palette;
+  return section.orientation == Qt::Horizontal && p.button().style() == Qt::SolidPattern &&
+         p.window().style() == Qt::SolidPattern && p.button().color().alpha() == 255 &&
+         p.window().color().alpha() == 255;
+}
+
+}  // namespace
+
 void startup_style::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                        QPainter* painter, const QWidget* widget) const {
-  const qreal ratio = painter->device()->devicePixelRatio();
-  // A painter's own clip is not one Fusion keeps to (it sets its own), so a clipped painter draws as before.
-  const bool plain_painter = painter->paintEngine()->type() == QPaintEngine::Raster &&
-                             painter->transform().isIdentity() && painter->opacity() == 1.0 &&
-                             painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
-                             !painter->hasClipping() && ratio == std::round(ratio);
-  if (control != CC_ScrollBar || !fusion_ || !plain_painter || option->rect.height() <= band_rows) {
+  // A painter's own clip is not one Fusion's scroll bar keeps to (it sets its own), so a clipped painter
+  // draws the bar as before.
+  if (control != CC_ScrollBar || !fusion_ || !draws_bands_alike(*painter) || painter->hasClipping() ||
+      option->rect.height() <= band_size(*painter)) {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
     return;
   }
   const QRect whole = option->rect;
-  for (int top = whole.top(); top <= whole.bottom(); top += band_rows) {
-    const QRect band(whole.left(), top, whole.width(), std::min(band_rows, whole.bottom() + 1 - top));
-    QImage picture(band.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    QPainter in_band(&picture);
-    in_band.setRenderHints(painter->renderHints());
-    in_band.setPen(painter->pen());
-    in_band.setBrush(painter->brush());
-    in_band.setFont(painter->font());
-    in_band.translate(-band.topLeft());
-    QProxyStyle::drawComplexControl(control, option, &in_band, widget);
-    in_band.end();
-    painter->drawImage(band.topLeft(), picture);
+  const int rows = band_size(*painter);
+  for (int top = whole.top(); top <= whole.bottom(); top += rows) {
+    const QRect band(whole.left(), top, whole.width(), std::min(rows, whole.bottom() + 1 - top));
+    draw_band(*painter, band,
+              [&](QPainter* in_band) { QProxyStyle::drawComplexControl(control, option, in_band, widget); });
   }
+}
+
+void startup_style::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                const QWidget* widget) const {
+  const auto* section = qstyleoption_cast<const QStyleOptionHeaderV2*>(option);
+  if (element != CE_HeaderSection || section == nullptr || !fusion_ || !opaque_section(*section) ||
+      !draws_bands_alike(*painter) || option->rect.width() <= band_size(*painter)) {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    return;
+  }
+  // The last band holds the section's closing lines (the outline and a lighter line inside it); each
+  // band before it is drawn as a section two pixels wider, so that those lines fall just outside it.
+  // The face's other columns are all alike.
+  const QRect whole = option->rect;
+  const int columns = band_size(*painter);
+  const int last_left = whole.right() + 1 - columns;
+  QStyleOptionHeaderV2 part = *section;
+  const auto draw_part = [&](const QRect& band, int past_band) {
+    part.rect = band.adjusted(0, 0, past_band, 0);
+    draw_band(*painter, band,
+              [&](QPainter* in_band) { QProxyStyle::drawControl(element, &part, in_band, widget); });
+  };
+  for (int left = whole.left(); left < last_left; left += columns)
+    draw_part(QRect(left, whole.top(), std::min(columns, last_left - left), whole.height()), 2);
+  draw_part(QRect(last_left, whole.top(), columns, whole.height()), 0);
 }
 
 QIcon startup_style::standardIcon(StandardPixmap which, const QStyleOption* option,

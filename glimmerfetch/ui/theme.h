@@ -55,16 +55,18 @@ class grid_style : public QProxyStyle {
 
 // The desktop's style, except that the menu bar's and the toolbar's overflow arrows are read when first
 // drawn: Qt reads them from PNG files through every image plug-in it can load, which costs start-up time
-// for arrows shown only in a window too narrow for its menus. A tall Fusion scroll bar is drawn in bands
-// of rows, with the same pixels.
+// for arrows shown only in a window too narrow for its menus. A tall Fusion scroll bar and a wide Fusion
+// header section are drawn in bands, with the same pixels.
 class startup_style : public QProxyStyle {
  public:
   startup_style();
   QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override;
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                           const QWidget* widget) const override;
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override;
 
-  static constexpr int band_rows = 64;  // of a tall scroll bar, each drawn apart
+  static constexpr int band_pixels = 64;  // device pixels across a band of a long drawing, drawn apart
 
  private:
   bool fusion_ = false;

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QStyleOptionSlider>
 #include <QTableView>
 #include <QTest>
@@ -374,6 +375,76 @@ TEST(StartupStyleTest, ScrollBarsKeepTheDesktopsPixels) {
     SCOPED_TRACE(testing::Message() << "clipped to rows " << clip.top() << " to " << clip.bottom());
     EXPECT_TRUE(drawn_bar_clipped(style, bar.option(), bar, clip) ==
                 drawn_bar_clipped(desktop, bar.option(), bar, clip));
+  }
+}
+
+// `style` drawing a header section over a coloured background with room right of it, through a painter
+// clipped to `clip` unless that is null.
+QImage drawn_section(const QStyle& style, const QStyleOptionHeaderV2& option, qreal ratio,
+                     const QRect& clip) {
+  const QSize room(option.rect.right() + 10, option.rect.bottom() + 4);
+  QImage image(room * ratio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(QColor(200, 30, 160));
+  QPainter painter(&image);
+  if (!clip.isNull()) painter.setClipRect(clip);
+  style.drawControl(QStyle::CE_HeaderSection, &option, &painter, nullptr);
+  return image;
+}
+
+// A wide section is drawn in bands of columns: every width, state and density keeps the desktop's pixels,
+// where bands meet and at the closing line too, and so does a header's painter clipped to its section.
+TEST(StartupStyleTest, HeaderSectionsKeepTheDesktopsPixels) {
+  const startup_style style;
+  const QStyle& desktop = *style.baseStyle();
+  const struct {
+    const char* name;
+    QStyle::State extra;
+    bool drag_target;
+  } states[] = {
+      {"at rest", {}, false},
+      {"hovered", QStyle::State_MouseOver, false},
+      {"pressed", QStyle::State_Sunken, false},
+      {"sorted by", QStyle::State_On, false},
+      {"a drag's target", {}, true},
+  };
+  QPalette dark = QApplication::palette();
+  dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+  dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+  const auto section = [](int width, const QPalette& palette, bool enabled) {
+    QStyleOptionHeaderV2 option;
+    option.rect = QRect(3, 2, width, 22);
+    option.palette = palette;
+    option.orientation = Qt::Horizontal;
+    option.state = QStyle::State_Raised | QStyle::State_Horizontal;
+    if (enabled) option.state |= QStyle::State_Enabled | QStyle::State_Active;
+    option.position = QStyleOptionHeader::Middle;
+    option.text = "Title";
+    return option;
+  };
+  // Narrower than a band, a band, a band and a column, the grid's title column, bands of whole columns.
+  for (const int width : {40, 64, 65, 129, 381, 256}) {
+    for (const auto& [palette_name, palette] :
+         {std::pair{"light", QApplication::palette()}, std::pair{"dark", dark}}) {
+      for (const bool enabled : {true, false}) {
+        for (const auto& s : states) {
+          QStyleOptionHeaderV2 option = section(width, palette, enabled);
+          option.state |= s.extra;
+          option.isSectionDragTarget = s.drag_target;
+          for (const qreal ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << width << " wide, " << s.name << (enabled ? "" : ", disabled")
+                                            << ", " << palette_name << ", density " << ratio);
+            EXPECT_TRUE(drawn_section(style, option, ratio, {}) == drawn_section(desktop, option, ratio, {}));
+          }
+        }
+      }
+    }
+  }
+  const QStyleOptionHeaderV2 option = section(381, QApplication::palette(), true);
+  for (const QRect clip : {option.rect, QRect(70, 0, 100, 30), QRect(0, 10, 500, 5)}) {
+    SCOPED_TRACE(testing::Message() << "clipped to " << clip.x() << ',' << clip.y() << ' ' << clip.width()
+                                    << 'x' << clip.height());
+    EXPECT_TRUE(drawn_section(style, option, 1.0, clip) == drawn_section(desktop, option, 1.0, clip));
   }
 }
 
