@@ -279,10 +279,11 @@ void task_session::read_list_ahead() {
   // Looked at before it is opened: a save that renames a new list in between leaves the two apart, and
   // load() then reads the list again.
   read_identity_ = platform::identity_of(list_path());
-  // Opened here: a first start has no list yet, and a thread only to find that out costs more.
+  // Opened here: a first start has no list yet, and a thread only to find that out costs more; so does
+  // one for an empty list.
   std::ifstream in(list_path(), std::ios::binary);
-  if (!in.is_open()) {
-    list_unopened_ = true;
+  if (!in.is_open() || (read_identity_ && read_identity_->size == 0)) {
+    list_empty_ = true;
     return;
   }
   // The read list takes about four times the file's size in small blocks; twice that leaves room to spare.
@@ -321,8 +322,8 @@ void task_session::load(int32_t maximum) {
     }
   }
   task_table.reserve(maximum);
-  // An index made ready for thousands of entries is memory the first start (no list yet) never uses.
-  if (!list_unopened_) download_list.reserve(maximum);
+  // An index made ready for thousands of entries is memory a start without a list never uses.
+  if (!list_empty_) download_list.reserve(maximum);
   download_list.load_list(list_path());
   load_task_rows(download_list, task_table, task_count);
 }

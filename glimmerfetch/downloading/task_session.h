@@ -89,8 +89,8 @@ class task_session {
 
   // Reads the list file and makes its rows on a thread of their own, so that the window is built
   // meanwhile; load() waits for them and takes them over. Only reads, and may be called before the folder
-  // is the program's: a list file that is missing or cannot be read is left to load(), and so is one that
-  // another program's save has replaced since.
+  // is the program's: a list file that is missing, empty or cannot be read is left to load(), and so is one
+  // that another program's save has replaced since.
   void read_list_ahead();
   // Loads the list file and makes a row per entry; the list file is saved at each task end from now on.
   void load(int32_t list_maximum);
@@ -170,7 +170,7 @@ class task_session {
 
   struct list_read;
   std::future<std::unique_ptr<list_read>> read_ahead_;
-  bool list_unopened_ = false;  // read_list_ahead() found no list file it could open
+  bool list_empty_ = false;  // read_list_ahead() found no list file it could open, or an empty one
   std::optional<platform::file_identity> read_identity_;  // the list file read_list_ahead() read
 
   worker_set workers_;  // last: its destructor waits for the workers, which use the members above

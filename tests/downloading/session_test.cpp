@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 #include <mutex>
+#include <thread>
 
 #include "glimmerfetch/downloading/resume.h"
 #include "glimmerfetch/downloading/worker.h"
@@ -19,8 +19,8 @@
 namespace gf {
 namespace {
 
-using test::DownloadFixture;
 using standin::scripted;
+using test::DownloadFixture;
 using steady = std::chrono::steady_clock;
 
 constexpr std::int64_t size = 300000;
@@ -375,19 +375,22 @@ TEST_F(ListReadAhead, GivesWhatALoadWithoutItGives) {
 }
 
 // Read ahead before the folder was this program's, the list may since have been saved by the program
-// that held the folder: what loads is the list file as it is by then.
+// that held the folder: what loads is the list file as it is by then, also where it was empty.
 TEST_F(ListReadAhead, AListSavedAfterReadingAheadIsReadAgain) {
-  write_file(path("glimmerfetch.lst"), "aaaaaaaaaaa/Old/done/1.00 MB\n");
-  runtime_settings settings;
-  task_session s(settings, folder);
-  s.read_list_ahead();
-  // Time for the reader to be done with the old file; the new one must load either way.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(platform::write_file_atomically(path("glimmerfetch.lst"), "bbbbbbbbbbb/New/fail/2.00 MB\n"));
-  s.load(100);
-  ASSERT_EQ(s.task_table.row_count(), 1);
-  EXPECT_EQ(s.task_table.record_at_row(1)->title, "New");
-  EXPECT_FALSE(s.download_list.find("aaaaaaaaaaa").has_value());
+  for (const std::string old_list : {"aaaaaaaaaaa/Old/done/1.00 MB\n", ""}) {
+    SCOPED_TRACE(old_list);
+    write_file(path("glimmerfetch.lst"), old_list);
+    runtime_settings settings;
+    task_session s(settings, folder);
+    s.read_list_ahead();
+    // Time for the reader to be done with the old file; the new one must load either way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(platform::write_file_atomically(path("glimmerfetch.lst"), "bbbbbbbbbbb/New/fail/2.00 MB\n"));
+    s.load(100);
+    ASSERT_EQ(s.task_table.row_count(), 1);
+    EXPECT_EQ(s.task_table.record_at_row(1)->title, "New");
+    EXPECT_FALSE(s.download_list.find("aaaaaaaaaaa").has_value());
+  }
 }
 
 // Reading ahead only reads: a missing list file is made by load(), and one that cannot be read is still
