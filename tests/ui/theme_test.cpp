@@ -338,10 +338,7 @@ TEST(StartupStyleTest, ScrollBarsKeepTheDesktopsPixels) {
       {"slider dragged", QStyle::SC_ScrollBarSlider, QStyle::State_Sunken},
       {"arrow pressed", QStyle::SC_ScrollBarAddLine, QStyle::State_Sunken},
   };
-  QPalette dark = QApplication::palette();
-  dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
-  dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-  dark.setColor(QPalette::WindowText, Qt::white);
+  const QPalette dark = dark_palette();
   for (const auto& b : bars) {
     option_bar bar(b.orientation);
     bar.resize(b.size);
@@ -408,9 +405,7 @@ TEST(StartupStyleTest, HeaderSectionsKeepTheDesktopsPixels) {
       {"sorted by", QStyle::State_On, false},
       {"a drag's target", {}, true},
   };
-  QPalette dark = QApplication::palette();
-  dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
-  dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+  const QPalette dark = dark_palette();
   const auto section = [](int width, const QPalette& palette, bool enabled) {
     QStyleOptionHeaderV2 option;
     option.rect = QRect(3, 2, width, 22);
