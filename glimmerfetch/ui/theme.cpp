@@ -134,18 +134,19 @@ namespace {
 // top line as such a line. Drawn band by band into small pictures, the same pixels come from the
 // window's thread alone.
 
-// Whether `painter` puts a picture's pixels where a style would put its own.
+// Whether `painter` puts a picture's pixels where a style would put its own. Fusion draws some parts
+// into pictures of its own at the application's density, and at density 3 a header section's face
+// differs by a shade with its width: so only at densities 1 and 2, the application's own.
 bool draws_bands_alike(const QPainter& painter) {
   const qreal ratio = painter.device()->devicePixelRatio();
   return painter.paintEngine()->type() == QPaintEngine::Raster && painter.transform().isIdentity() &&
          painter.opacity() == 1.0 && painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
-         ratio == std::round(ratio);
+         (ratio == 1.0 || ratio == 2.0) && ratio == qApp->devicePixelRatio();
 }
 
-// A band's size in the painter's own pixels: band_pixels device pixels, but never fewer than 8.
+// A band's size in the painter's own pixels, where draws_bands_alike(painter).
 int band_size(const QPainter& painter) {
-  const int ratio = static_cast<int>(painter.device()->devicePixelRatio());
-  return std::max(8, startup_style::band_pixels / std::max(1, ratio));
+  return startup_style::band_pixels / static_cast<int>(painter.device()->devicePixelRatio());
 }
 
 // Runs draw(band painter) into a picture of `band`, with the painter's state, and puts it in place.
@@ -204,8 +205,8 @@ void startup_style::drawControl(ControlElement element, const QStyleOption* opti
     return;
   }
   // The last band holds the section's closing lines (the outline and a lighter line inside it); each
-  // band before it is drawn as a section two pixels wider, so that those lines fall just outside it.
-  // The face's other columns are all alike.
+  // band before it is drawn as a section four pixels wider, so that those lines fall outside it (at
+  // density 2 they reach half a pixel left of their column). The face's other columns are all alike.
   const QRect whole = option->rect;
   const int columns = band_size(*painter);
   const int last_left = whole.right() + 1 - columns;
@@ -216,7 +217,7 @@ void startup_style::drawControl(ControlElement element, const QStyleOption* opti
               [&](QPainter* in_band) { QProxyStyle::drawControl(element, &part, in_band, widget); });
   };
   for (int left = whole.left(); left < last_left; left += columns)
-    draw_part(QRect(left, whole.top(), std::min(columns, last_left - left), whole.height()), 2);
+    draw_part(QRect(left, whole.top(), std::min(columns, last_left - left), whole.height()), 4);
   draw_part(QRect(last_left, whole.top(), columns, whole.height()), 0);
 }
 
