@@ -289,25 +289,24 @@ class option_bar : public QScrollBar {
   }
 };
 
-// `style` drawing the bar over a coloured background, as a window's backing store holds one.
-QImage drawn_bar(const QStyle& style, const QStyleOptionSlider& option, const QWidget& bar, qreal ratio) {
-  QImage image(option.rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+// What draw(painter) leaves over a coloured background (as a window's backing store holds one) of `size`
+// at density `ratio`, through a painter clipped to `clip` unless that is null.
+template <class Draw>
+QImage drawn_over_colour(QSize size, qreal ratio, const QRect& clip, Draw draw) {
+  QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(ratio);
   image.fill(QColor(200, 30, 160));
   QPainter painter(&image);
-  style.drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, &bar);
+  if (!clip.isNull()) painter.setClipRect(clip);
+  draw(painter);
   return image;
 }
 
-// `style` drawing the bar as above, through a painter clipped to `clip`.
-QImage drawn_bar_clipped(const QStyle& style, const QStyleOptionSlider& option, const QWidget& bar,
-                         const QRect& clip) {
-  QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(QColor(200, 30, 160));
-  QPainter painter(&image);
-  painter.setClipRect(clip);
-  style.drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, &bar);
-  return image;
+QImage drawn_bar(const QStyle& style, const QStyleOptionSlider& option, const QWidget& bar, qreal ratio,
+                 const QRect& clip = {}) {
+  return drawn_over_colour(option.rect.size(), ratio, clip, [&](QPainter& painter) {
+    style.drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, &bar);
+  });
 }
 
 // A tall bar is drawn in bands of rows: every state the program's bars take must keep the desktop's
@@ -370,23 +369,18 @@ TEST(StartupStyleTest, ScrollBarsKeepTheDesktopsPixels) {
   bar.setValue(5000);
   for (const QRect clip : {QRect(0, 50, 17, 100), QRect(0, 300, 17, 200), QRect(0, 500, 17, 10)}) {
     SCOPED_TRACE(testing::Message() << "clipped to rows " << clip.top() << " to " << clip.bottom());
-    EXPECT_TRUE(drawn_bar_clipped(style, bar.option(), bar, clip) ==
-                drawn_bar_clipped(desktop, bar.option(), bar, clip));
+    EXPECT_TRUE(drawn_bar(style, bar.option(), bar, 1.0, clip) ==
+                drawn_bar(desktop, bar.option(), bar, 1.0, clip));
   }
 }
 
-// `style` drawing a header section over a coloured background with room right of it, through a painter
-// clipped to `clip` unless that is null.
+// A section with room right of it, where a closing line drawn past it would show.
 QImage drawn_section(const QStyle& style, const QStyleOptionHeaderV2& option, qreal ratio,
-                     const QRect& clip) {
+                     const QRect& clip = {}) {
   const QSize room(option.rect.right() + 10, option.rect.bottom() + 4);
-  QImage image(room * ratio, QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(ratio);
-  image.fill(QColor(200, 30, 160));
-  QPainter painter(&image);
-  if (!clip.isNull()) painter.setClipRect(clip);
-  style.drawControl(QStyle::CE_HeaderSection, &option, &painter, nullptr);
-  return image;
+  return drawn_over_colour(room, ratio, clip, [&](QPainter& painter) {
+    style.drawControl(QStyle::CE_HeaderSection, &option, &painter, nullptr);
+  });
 }
 
 // A wide section is drawn in bands of columns: every width, state and density keeps the desktop's pixels,
@@ -398,12 +392,14 @@ TEST(StartupStyleTest, HeaderSectionsKeepTheDesktopsPixels) {
     const char* name;
     QStyle::State extra;
     bool drag_target;
+    Qt::LayoutDirection direction;
   } states[] = {
-      {"at rest", {}, false},
-      {"hovered", QStyle::State_MouseOver, false},
-      {"pressed", QStyle::State_Sunken, false},
-      {"sorted by", QStyle::State_On, false},
-      {"a drag's target", {}, true},
+      {"at rest", {}, false, Qt::LeftToRight},
+      {"hovered", QStyle::State_MouseOver, false, Qt::LeftToRight},
+      {"pressed", QStyle::State_Sunken, false, Qt::LeftToRight},
+      {"sorted by", QStyle::State_On, false, Qt::LeftToRight},
+      {"a drag's target", {}, true, Qt::LeftToRight},
+      {"right to left", {}, false, Qt::RightToLeft},
   };
   const QPalette dark = dark_palette();
   const auto section = [](int width, const QPalette& palette, bool enabled) {
@@ -426,10 +422,11 @@ TEST(StartupStyleTest, HeaderSectionsKeepTheDesktopsPixels) {
           QStyleOptionHeaderV2 option = section(width, palette, enabled);
           option.state |= s.extra;
           option.isSectionDragTarget = s.drag_target;
+          option.direction = s.direction;
           for (const qreal ratio : {1.0, 2.0}) {
             SCOPED_TRACE(testing::Message() << width << " wide, " << s.name << (enabled ? "" : ", disabled")
                                             << ", " << palette_name << ", density " << ratio);
-            EXPECT_TRUE(drawn_section(style, option, ratio, {}) == drawn_section(desktop, option, ratio, {}));
+            EXPECT_TRUE(drawn_section(style, option, ratio) == drawn_section(desktop, option, ratio));
           }
         }
       }

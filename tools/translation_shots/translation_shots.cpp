@@ -24,6 +24,7 @@
 #include "glimmerfetch/ui/Search_form.h"
 #include "glimmerfetch/ui/dialog_support.h"
 #include "glimmerfetch/ui/program.h"
+#include "glimmerfetch/ui/theme.h"
 #include "glimmerfetch/ui/translations.h"
 
 namespace {
@@ -123,6 +124,7 @@ void shoot_all() {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  QApplication::setStyle(new startup_style);  // as the program draws its windows
   QStringList arguments = app.arguments().mid(1);
   if (arguments.isEmpty()) {
     std::fputs("usage: glimmerfetch-translation-shots OUT_DIR [LANGUAGE...]\n", stderr);
